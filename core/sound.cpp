@@ -80,20 +80,30 @@ bool advance_counters(SoundGenerator& sound, const SoundRegisterSnapshot& snapsh
   return changed;
 }
 
-}  // namespace
+// The mixer and amplitude registers: all that the mix reads.
+void decode_levels(SoundRegisterSnapshot& snapshot, const std::array<uint8_t, 16>& registers) {
+  snapshot.mixer = registers[7];
+  for (int k = 0; k < 3; ++k) snapshot.amplitudes[k] = registers[8 + k] & 0x1F;
+}
 
-SoundRegisterSnapshot snapshot_sound_registers(const std::array<uint8_t, 16>& registers) {
-  SoundRegisterSnapshot snapshot;
+// The periods, needed only by a call in which the counters advance.
+void decode_periods(SoundRegisterSnapshot& snapshot, const std::array<uint8_t, 16>& registers) {
   for (int k = 0; k < 3; ++k) {
     const uint32_t period = ((registers[2 * k + 1] & 0x0FU) << 8) | registers[2 * k];
     snapshot.tone_periods[k] = period == 0 ? 1 : period;
-    snapshot.amplitudes[k] = registers[8 + k] & 0x1F;
   }
   const uint32_t noise_period = registers[6] & 0x1FU;
   snapshot.noise_period = noise_period == 0 ? 1 : noise_period;
   const uint32_t envelope_period = registers[11] | (static_cast<uint32_t>(registers[12]) << 8);
   snapshot.envelope_period = envelope_period == 0 ? 1 : envelope_period;
-  snapshot.mixer = registers[7];
+}
+
+}  // namespace
+
+SoundRegisterSnapshot snapshot_sound_registers(const std::array<uint8_t, 16>& registers) {
+  SoundRegisterSnapshot snapshot;
+  decode_levels(snapshot, registers);
+  decode_periods(snapshot, registers);
   return snapshot;
 }
 
@@ -105,32 +115,50 @@ float mix_sound(const SoundGenerator& sound, const SoundRegisterSnapshot& snapsh
     // constant level set by its volume alone.
     const uint32_t tone_on = sound.tone_outputs[k] | ((snapshot.mixer >> k) & 1U);
     const uint32_t noise_on = noise | ((snapshot.mixer >> (k + 3)) & 1U);
-    const uint8_t amplitude = snapshot.amplitudes[k];
-    const uint8_t volume = (amplitude & 0x10) != 0 ? sound.envelope_volume : (amplitude & 0x0F);
-    if ((tone_on & noise_on) != 0) sum += VOLUME_TABLE[volume & 0x0F];
+    const uint32_t amplitude = snapshot.amplitudes[k];
+    const uint32_t volume = (amplitude & 0x10U) != 0 ? sound.envelope_volume : (amplitude & 0x0FU);
+    // A silent channel reads entry 0, which is 0.0: no branch on the gate.
+    const uint32_t gate = 0U - (tone_on & noise_on);
+    sum += VOLUME_TABLE[volume & gate & 0x0FU];
   }
   return sum / 3.0F;
 }
 
 void run_sound(SoundGenerator& sound, const std::array<uint8_t, 16>& registers, uint32_t ticks) {
   if (ticks == 0) return;
-  const SoundRegisterSnapshot snapshot = snapshot_sound_registers(registers);
-  float x = mix_sound(sound, snapshot);
+  // Most calls are one instruction's 1-6 ticks, and in most of them the 125 kHz
+  // counters do not move: decode the periods only for a call in which they do.
+  SoundRegisterSnapshot snapshot;
+  decode_levels(snapshot, registers);
+  if (sound.prescaler + ticks >= 8) decode_periods(snapshot, registers);
+  // The per-tick state lives in locals for the whole call: the loop then keeps
+  // it in registers instead of storing it back on every tick.
+  const float tape_level = sound.tape_level;
+  float level = tape_level + mix_sound(sound, snapshot);
+  uint32_t prescaler = sound.prescaler;
+  uint32_t phase = sound.resample_phase;
+  float sum = sound.sample_sum;
+  uint32_t count = sound.sample_count;
   for (uint32_t i = 0; i < ticks; ++i) {
-    if (++sound.prescaler == 8) {
-      sound.prescaler = 0;
-      if (advance_counters(sound, snapshot)) x = mix_sound(sound, snapshot);
+    if (++prescaler == 8) {
+      prescaler = 0;
+      // The mix can only change when an output did: recompute it then alone.
+      if (advance_counters(sound, snapshot)) level = tape_level + mix_sound(sound, snapshot);
     }
-    sound.sample_sum = (sound.tape_level + x) + sound.sample_sum;
-    ++sound.sample_count;
-    sound.resample_phase += SOUND_SAMPLE_RATE;
-    if (sound.resample_phase >= AY_CLOCK_HZ) {
-      sound.resample_phase -= AY_CLOCK_HZ;
-      push_sample(sound.samples, sound.sample_sum / static_cast<float>(sound.sample_count));
-      sound.sample_sum = 0.0F;
-      sound.sample_count = 0;
+    sum = level + sum;
+    ++count;
+    phase += SOUND_SAMPLE_RATE;
+    if (phase >= AY_CLOCK_HZ) {
+      phase -= AY_CLOCK_HZ;
+      push_sample(sound.samples, sum / static_cast<float>(count));
+      sum = 0.0F;
+      count = 0;
     }
   }
+  sound.prescaler = prescaler;
+  sound.resample_phase = phase;
+  sound.sample_sum = sum;
+  sound.sample_count = count;
 }
 
 void clock_sound(SoundGenerator& sound, const std::array<uint8_t, 16>& registers, uint32_t tstates) {
