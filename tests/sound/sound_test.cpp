@@ -326,17 +326,25 @@ TEST(SoundNoise, SequenceRepeatsAfter131071Steps) {
   EXPECT_EQ(ones + (sound.noise_lfsr & 1U), 65'536U);
 }
 
-TEST(SoundNoise, NoiseGatesTheChannel) {
-  SoundGenerator sound;
-  Registers registers = quiet_registers();
-  registers[6] = 5;
-  registers[7] = 0x37;  // noise on A, tone off
-  registers[8] = 15;
-  run_sound(sound, registers, 200'000);
-  const std::vector<float> samples = take_audio_samples(sound);
-  const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
-  EXPECT_LT(*low, 0.05F);
-  EXPECT_GT(*high, 0.3F);
+// R7 bits 3-5 enable noise on A, B and C: the enabled channel (alone with its
+// tone off) switches between silence and its volume, the other two, with both
+// sources off, stay at theirs.
+TEST(SoundNoise, NoiseEnableGatesItsOwnChannel) {
+  for (int channel = 0; channel < 3; ++channel) {
+    SCOPED_TRACE(channel);
+    SoundGenerator sound;
+    Registers registers = quiet_registers();
+    registers[6] = 5;
+    registers[7] = static_cast<uint8_t>(0x3F & ~(8 << channel));
+    registers[8] = registers[9] = registers[10] = 15;
+    run_sound(sound, registers, 200'000);
+    const std::vector<float> samples = take_audio_samples(sound);
+    const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
+    // Box-averaged noise rarely stays at one level for a whole sample at this
+    // rate, but over 8,820 samples both extremes are reached.
+    EXPECT_NEAR(*low, 2.0F / 3.0F, 1e-5F);
+    EXPECT_NEAR(*high, 1.0F, 1e-5F);
+  }
 }
 
 // Sample playback writes volumes to a channel with both sources disabled and
@@ -355,7 +363,7 @@ TEST(SoundMixer, DisabledSourcesGiveAConstantLevel) {
       {0x3F, {8, 0, 0}, VOLUME_TABLE[8] / 3.0F},
       {0xFF, {15, 0, 0}, 1.0F / 3.0F},       // bits 6-7 (I/O direction) do not matter
       {0x3E, {0, 15, 15}, 2.0F / 3.0F},      // A's tone runs but A is silent
-      {0x09 | 0x36, {15, 0, 0}, 1.0F / 3.0F},
+      {0x2F, {15, 0, 0}, 1.0F / 3.0F},       // B's noise runs but B is silent
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "R7=" << int{c.r7} << " R8=" << int{c.amplitudes[0]}
