@@ -13,6 +13,7 @@
 #include "config/file_io.h"
 #include "config/toml_values.h"
 #include "config_test_support.h"
+#include "core/text_format.h"
 
 namespace corvina {
 namespace {
@@ -21,11 +22,15 @@ namespace fs = std::filesystem;
 
 constexpr const char* kDebugger = "[debugger]\nkeyboard = true\n";
 
-// Both readers see the same settings in what the save wrote.
-void expect_loads_alike(const fs::path& file) {
-  const ConfigResult<Config> ours = parse_config_text(test::read_text(file));
-  ASSERT_TRUE(ours.ok()) << test::read_text(file);
-  EXPECT_EQ(test::dump_with_python(file), test::dump_config(ours.value()));
+// Both readers see the same settings in each file the save wrote.
+void expect_loads_alike(const std::vector<fs::path>& files) {
+  const std::vector<std::string> theirs = test::dump_with_python(files);
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i].filename().string());
+    const ConfigResult<Config> ours = parse_config_text(test::read_text(files[i]));
+    ASSERT_TRUE(ours.ok()) << test::read_text(files[i]);
+    EXPECT_EQ(theirs[i], test::dump_config(ours.value()));
+  }
 }
 
 TEST(ConfigWriter, FloatTexts) {
@@ -194,6 +199,9 @@ TEST(ConfigSave, ReplacesOneTableAndKeepsTheRest) {
        [] { return save_memory_section(0); },
        std::string("[drives]\ndrive_b = true\n") + kDebugger + "# x\n\n[memory]\nextra_ram_banks = 0\n"},
   };
+  // Every written file is kept here and read by the second reader at the end.
+  test::TempHome written;
+  std::vector<fs::path> written_files;
   for (const SaveCase& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempHome home;
@@ -201,7 +209,8 @@ TEST(ConfigSave, ReplacesOneTableAndKeepsTheRest) {
     const ConfigResult<void> result = c.save();
     ASSERT_TRUE(result.ok()) << config_error_message(result.error());
     EXPECT_EQ(test::read_text(home.config_file()), c.expected);
-    expect_loads_alike(home.config_file());
+    written_files.push_back(written.home() / format("case{}.toml", written_files.size()));
+    fs::copy_file(home.config_file(), written_files.back());
     // Nothing but the file itself is left in its directory.
     size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(home.config_file().parent_path())) {
@@ -209,6 +218,7 @@ TEST(ConfigSave, ReplacesOneTableAndKeepsTheRest) {
     }
     EXPECT_EQ(entries, 1u);
   }
+  expect_loads_alike(written_files);
 }
 
 TEST(ConfigSave, SaveAsDefaultsOnAFreshHomeLoadsAgain) {
@@ -233,7 +243,7 @@ TEST(ConfigSave, SaveAsDefaultsOnAFreshHomeLoadsAgain) {
   EXPECT_EQ(c.keyboard.default_size_percent, 0.5f);
   EXPECT_EQ(c.crt.pixels_per_scanline, 3.0f);
   EXPECT_EQ(c.crt.enabled_at_startup, true);
-  expect_loads_alike(home.config_file());
+  expect_loads_alike({home.config_file()});
 
   const std::string text = test::read_text(home.config_file());
   EXPECT_EQ(text.rfind("[debugger]"), text.find("[debugger]"));

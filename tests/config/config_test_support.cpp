@@ -127,11 +127,6 @@ known = {
  'keyboard': ['default_size_percent'], 'mouse': ['enabled'], 'audio': ['volume', 'tape_amplitude'],
 }
 defaults = {'debugger.audio': False, 'mouse.enabled': False, 'memory.extra_ram_banks': 0}
-try:
-    doc = tomllib.load(open(sys.argv[1], 'rb'))
-except Exception as e:
-    print('error: ' + str(e)); sys.exit(0)
-out = []
 def text(v):
     if isinstance(v, bool): return 'bool:' + ('true' if v else 'false')
     if isinstance(v, int): return 'int:' + str(v)
@@ -142,13 +137,20 @@ def text(v):
         q = ''.join('\\' + c if c in '"\\' else ('\\u%04x' % ord(c) if ord(c) < 0x20 or ord(c) == 0x7f else c) for c in v)
         return 'str:"' + q + '"'
     return 'other:' + repr(v)
-for table, keys in known.items():
-    t = doc.get(table, {})
-    for key in keys:
-        name = table + '.' + key
-        if key in t: out.append(name + '=' + text(t[key]))
-        elif name in defaults: out.append(name + '=' + text(defaults[name]))
-for line in sorted(out): print(line)
+for path in sys.argv[1:]:
+    try:
+        doc = tomllib.load(open(path, 'rb'))
+        out = []
+        for table, keys in known.items():
+            t = doc.get(table, {})
+            for key in keys:
+                name = table + '.' + key
+                if key in t: out.append(name + '=' + text(t[key]))
+                elif name in defaults: out.append(name + '=' + text(defaults[name]))
+        for line in sorted(out): print(line)
+    except Exception as e:
+        print('error: ' + str(e))
+    print('\x1e')
 )PY";
 
 }  // namespace
@@ -185,10 +187,13 @@ std::string dump_config(const Config& c) {
   return d.text();
 }
 
-std::string dump_with_python(const fs::path& path) {
-  const fs::path script = path.parent_path() / "dump_config.py";
+std::vector<std::string> dump_with_python(const std::vector<fs::path>& paths) {
+  CHECK(!paths.empty());
+  const fs::path script = paths.front().parent_path() / "dump_config.py";
   write_text(script, kPythonDump);
-  const std::string command = format("PYTHONIOENCODING=utf-8 python3 '{}' '{}' 2>&1", script.string(), path.string());
+  std::string command = format("PYTHONIOENCODING=utf-8 python3 '{}'", script.string());
+  for (const fs::path& path : paths) command += format(" '{}'", path.string());
+  command += " 2>&1";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
   CHECK(pipe != nullptr);
   std::string out;
@@ -196,7 +201,15 @@ std::string dump_with_python(const fs::path& path) {
   size_t got = 0;
   while ((got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) out.append(buffer, got);
   fs::remove(script);
-  return out;
+
+  std::vector<std::string> dumps;
+  size_t start = 0;
+  for (size_t end = out.find("\x1e\n"); end != std::string::npos; end = out.find("\x1e\n", start)) {
+    dumps.push_back(out.substr(start, end - start));
+    start = end + 2;
+  }
+  if (dumps.size() != paths.size()) dumps.assign(paths.size(), "python failed: " + out);
+  return dumps;
 }
 
 }  // namespace corvina::test

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/config.h"
 
@@ -44,8 +45,9 @@ std::string read_text(const std::filesystem::path& path);
 // each, sorted: floats as their 32-bit pattern, texts JSON-quoted.
 std::string dump_config(const Config& config);
 
-// The same dump of the file at `path`, read by Python's tomllib, restricted to
-// the keys the configuration defines; "error: ..." when it does not parse.
-std::string dump_with_python(const std::filesystem::path& path);
+// The same dump of each file, read by Python's tomllib, restricted to the keys
+// the configuration defines; "error: ..." when one does not parse. One Python
+// process reads them all, as starting one is slow.
+std::vector<std::string> dump_with_python(const std::vector<std::filesystem::path>& paths);
 
 }  // namespace corvina::test
