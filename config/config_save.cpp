@@ -42,8 +42,8 @@ bool is_white_space(char32_t c) {
          c == 0x205F || c == 0x3000;
 }
 
-// The code point that ends at `end` (exclusive) or starts at `start`, with
-// its length; the text is known to be UTF-8.
+// The code point that starts at `start` and its length in bytes; the text is
+// known to be UTF-8.
 char32_t decode_at(std::string_view s, size_t start, size_t* length) {
   const auto b = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
   const uint8_t lead = b(start);
