@@ -16,7 +16,8 @@ std::string serialize_audio_config(const AudioConfig& audio);
 std::string serialize_drive_config(bool drive_b);
 std::string serialize_mouse_config(bool enabled);
 std::string serialize_memory_config(uint32_t extra_ram_banks);
-std::string serialize_display_config(const DisplayConfig& display);
+// Fails with BadFormat when default_zoom is not UTF-8 text.
+ConfigResult<std::string> serialize_display_config(const DisplayConfig& display);
 std::string serialize_keyboard_config(const KeyboardConfig& keyboard);
 
 ConfigResult<void> save_crt_section(const CrtConfig& crt);
@@ -27,8 +28,11 @@ ConfigResult<void> save_memory_section(uint32_t extra_ram_banks);
 ConfigResult<void> save_display_section(const DisplayConfig& display);
 ConfigResult<void> save_keyboard_section(const KeyboardConfig& keyboard);
 
-// Replaces table `name` in the file with `body`. The file is replaced
-// atomically, and only when the result still loads.
+// Replaces table `name` in the file with `body`, at the end of the file.
+// Missing required tables ([drives] with drive_b, [debugger] with keyboard)
+// are added with false, so a file the program wrote always loads again. The
+// file is replaced atomically, and not at all when the result would not load
+// (BadFormat).
 ConfigResult<void> save_config_section(std::string_view name, std::string_view body);
 
 }  // namespace corvina
