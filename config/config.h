@@ -17,7 +17,7 @@
 #include <utility>
 #include <variant>
 
-#include "core/check.h"
+#include "core/result.h"
 
 namespace corvina {
 
@@ -111,53 +111,9 @@ enum class ConfigError {
 
 std::string_view config_error_message(ConfigError error);
 
-// A value or a ConfigError. Kept apart from Result<T> because callers and
-// tests need the kind, not only its text.
+// A value or a ConfigError: callers and tests need the kind, not only its
+// text.
 template <class T>
-class [[nodiscard]] ConfigResult {
- public:
-  ConfigResult(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  ConfigResult(ConfigError error) : state_(std::in_place_index<1>, error) {}
-
-  bool ok() const { return state_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-
-  T& value() & {
-    CHECK(ok());
-    return std::get<0>(state_);
-  }
-  const T& value() const& {
-    CHECK(ok());
-    return std::get<0>(state_);
-  }
-  T&& value() && {
-    CHECK(ok());
-    return std::get<0>(std::move(state_));
-  }
-  ConfigError error() const {
-    CHECK(!ok());
-    return std::get<1>(state_);
-  }
-
- private:
-  std::variant<T, ConfigError> state_;
-};
-
-template <>
-class [[nodiscard]] ConfigResult<void> {
- public:
-  ConfigResult() = default;
-  ConfigResult(ConfigError error) : error_(error) {}
-
-  bool ok() const { return !error_.has_value(); }
-  explicit operator bool() const { return ok(); }
-  ConfigError error() const {
-    CHECK(error_.has_value());
-    return *error_;
-  }
-
- private:
-  std::optional<ConfigError> error_;
-};
+using ConfigResult = Result<T, ConfigError>;
 
 }  // namespace corvina
