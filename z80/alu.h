@@ -36,6 +36,24 @@ constexpr uint8_t parity_of(uint8_t value) {
   return (ones & 1) == 0 ? 1 : 0;
 }
 
+// Flags seen as one 64-bit word: byte i is the i-th field of Flags (sign
+// first), so a whole F can be built in a register with shifts and ORs and
+// stored at once. These are the bit positions of each field's byte.
+enum FlagShift : int {
+  kSignShift = 0,
+  kZeroShift = 8,
+  kBit5Shift = 16,
+  kHalfCarryShift = 24,
+  kBit3Shift = 32,
+  kParityShift = 40,
+  kSubtractShift = 48,
+  kCarryShift = 56,
+};
+
+constexpr uint64_t flag_at(unsigned bit, FlagShift shift) { return static_cast<uint64_t>(bit & 1) << shift; }
+
+inline uint64_t flag_word(const Flags& flags) { return std::bit_cast<uint64_t>(flags); }
+
 // S, Z, Y, X and P (parity) of a result byte; H, N and C are zero.
 constexpr std::array<Flags, 256> make_sign_zero_parity_table() {
   std::array<Flags, 256> table{};
@@ -52,130 +70,122 @@ constexpr std::array<Flags, 256> make_sign_zero_parity_table() {
 
 inline constexpr std::array<Flags, 256> sign_zero_parity_flags = make_sign_zero_parity_table();
 
+constexpr std::array<uint64_t, 256> make_flag_word_table(bool with_parity) {
+  std::array<uint64_t, 256> table{};
+  for (int value = 0; value < 256; ++value) {
+    const Flags& flags = sign_zero_parity_flags[value];
+    table[value] = flag_at(flags.sign, kSignShift) | flag_at(flags.zero, kZeroShift) |
+                   flag_at(flags.bit5, kBit5Shift) | flag_at(flags.bit3, kBit3Shift) |
+                   (with_parity ? flag_at(flags.parity_overflow, kParityShift) : 0);
+  }
+  return table;
+}
+
+// The same as words: with parity (logic, shifts) and without (arithmetic).
+inline constexpr std::array<uint64_t, 256> sign_zero_parity_words = make_flag_word_table(true);
+inline constexpr std::array<uint64_t, 256> sign_zero_words = make_flag_word_table(false);
+
 // Ends every flag-changing operation.
 inline void commit_flags(Z80Cpu& cpu, const Flags& flags) {
   cpu.main.flags = flags;
   cpu.q = pack_flags_fast(flags);
 }
 
-// S, Z, Y, X from a result, the rest zero (P/V to be filled in by the caller).
-inline Flags sign_zero_flags(uint8_t result) {
-  Flags flags = sign_zero_parity_flags[result];
-  flags.parity_overflow = 0;
-  return flags;
+inline void commit_flag_word(Z80Cpu& cpu, uint64_t word) {
+  commit_flags(cpu, std::bit_cast<Flags>(word));
 }
 
+// S, Z, Y, X from a result, the rest zero (P/V to be filled in by the caller).
+inline Flags sign_zero_flags(uint8_t result) { return std::bit_cast<Flags>(sign_zero_words[result]); }
+
+inline uint64_t kept_carry(const Z80Cpu& cpu) { return flag_at(cpu.main.flags.carry, kCarryShift); }
+
+// H is bit 4 of a ^ v ^ result (the carry out of the low nibble), C bit 8 of
+// the unwrapped sum, V set when both operands' signs differ from the result's.
 inline void alu_add(Z80Cpu& cpu, uint8_t v) {
   const unsigned a = cpu.main.a;
   const unsigned sum = a + v;
-  const uint8_t r = static_cast<uint8_t>(sum);
-  Flags flags = sign_zero_flags(r);
-  flags.half_carry = ((a & 0x0F) + (v & 0x0F)) > 0x0F;
-  flags.parity_overflow = (((a ^ r) & (v ^ r)) >> 7) & 1;
-  flags.carry = sum > 0xFF;
+  const auto r = static_cast<uint8_t>(sum);
   cpu.main.a = r;
-  commit_flags(cpu, flags);
+  commit_flag_word(cpu, sign_zero_words[r] | flag_at((a ^ v ^ sum) >> 4, kHalfCarryShift) |
+                            flag_at(((a ^ r) & (v ^ r)) >> 7, kParityShift) | flag_at(sum >> 8, kCarryShift));
 }
 
 inline void alu_adc(Z80Cpu& cpu, uint8_t v) {
   const unsigned a = cpu.main.a;
-  const unsigned c = cpu.main.flags.carry;
-  const unsigned sum = a + v + c;
-  const uint8_t r = static_cast<uint8_t>(sum);
-  Flags flags = sign_zero_flags(r);
-  flags.half_carry = ((a & 0x0F) + (v & 0x0F) + c) > 0x0F;
-  flags.parity_overflow = (((a ^ r) & (v ^ r)) >> 7) & 1;
-  flags.carry = sum > 0xFF;
+  const unsigned sum = a + v + cpu.main.flags.carry;
+  const auto r = static_cast<uint8_t>(sum);
   cpu.main.a = r;
-  commit_flags(cpu, flags);
+  commit_flag_word(cpu, sign_zero_words[r] | flag_at((a ^ v ^ sum) >> 4, kHalfCarryShift) |
+                            flag_at(((a ^ r) & (v ^ r)) >> 7, kParityShift) | flag_at(sum >> 8, kCarryShift));
+}
+
+// For a subtraction the borrows are the same bits of the wrapped-around
+// unsigned difference: bit 4 of a ^ v ^ diff, bit 8 of diff.
+inline uint64_t subtract_flags(unsigned a, unsigned v, unsigned difference) {
+  const auto r = static_cast<uint8_t>(difference);
+  return sign_zero_words[r] | flag_at((a ^ v ^ difference) >> 4, kHalfCarryShift) |
+         flag_at(((a ^ v) & (a ^ r)) >> 7, kParityShift) | flag_at(1, kSubtractShift) |
+         flag_at(difference >> 8, kCarryShift);
 }
 
 inline void alu_sub(Z80Cpu& cpu, uint8_t v) {
   const unsigned a = cpu.main.a;
-  const uint8_t r = static_cast<uint8_t>(a - v);
-  Flags flags = sign_zero_flags(r);
-  flags.half_carry = (a & 0x0F) < (v & 0x0Fu);
-  flags.parity_overflow = (((a ^ v) & (a ^ r)) >> 7) & 1;
-  flags.subtract = 1;
-  flags.carry = a < v;
-  cpu.main.a = r;
-  commit_flags(cpu, flags);
+  const unsigned difference = a - v;
+  cpu.main.a = static_cast<uint8_t>(difference);
+  commit_flag_word(cpu, subtract_flags(a, v, difference));
 }
 
 inline void alu_sbc(Z80Cpu& cpu, uint8_t v) {
   const unsigned a = cpu.main.a;
-  const unsigned c = cpu.main.flags.carry;
-  const uint8_t r = static_cast<uint8_t>(a - v - c);
-  Flags flags = sign_zero_flags(r);
-  flags.half_carry = (a & 0x0F) < (v & 0x0Fu) + c;
-  flags.parity_overflow = (((a ^ v) & (a ^ r)) >> 7) & 1;
-  flags.subtract = 1;
-  flags.carry = v + c > a;
-  cpu.main.a = r;
-  commit_flags(cpu, flags);
+  const unsigned difference = a - v - cpu.main.flags.carry;
+  cpu.main.a = static_cast<uint8_t>(difference);
+  commit_flag_word(cpu, subtract_flags(a, v, difference));
 }
 
 // X and Y come from the operand, not from the result.
 inline void alu_cp(Z80Cpu& cpu, uint8_t v) {
   const unsigned a = cpu.main.a;
-  const uint8_t r = static_cast<uint8_t>(a - v);
-  Flags flags = sign_zero_flags(r);
-  flags.bit5 = (v >> 5) & 1;
-  flags.bit3 = (v >> 3) & 1;
-  flags.half_carry = (a & 0x0F) < (v & 0x0Fu);
-  flags.parity_overflow = (((a ^ v) & (a ^ r)) >> 7) & 1;
-  flags.subtract = 1;
-  flags.carry = a < v;
-  commit_flags(cpu, flags);
+  constexpr uint64_t xy_mask = flag_at(1, kBit5Shift) | flag_at(1, kBit3Shift);
+  commit_flag_word(cpu, (subtract_flags(a, v, a - v) & ~xy_mask) | (sign_zero_words[v] & xy_mask));
 }
 
 inline void alu_and(Z80Cpu& cpu, uint8_t v) {
   const uint8_t r = cpu.main.a & v;
-  Flags flags = sign_zero_parity_flags[r];
-  flags.half_carry = 1;
   cpu.main.a = r;
-  commit_flags(cpu, flags);
+  commit_flag_word(cpu, sign_zero_parity_words[r] | flag_at(1, kHalfCarryShift));
 }
 
 inline void alu_xor(Z80Cpu& cpu, uint8_t v) {
   const uint8_t r = cpu.main.a ^ v;
   cpu.main.a = r;
-  commit_flags(cpu, sign_zero_parity_flags[r]);
+  commit_flag_word(cpu, sign_zero_parity_words[r]);
 }
 
 inline void alu_or(Z80Cpu& cpu, uint8_t v) {
   const uint8_t r = cpu.main.a | v;
   cpu.main.a = r;
-  commit_flags(cpu, sign_zero_parity_flags[r]);
+  commit_flag_word(cpu, sign_zero_parity_words[r]);
 }
 
 inline uint8_t alu_inc(Z80Cpu& cpu, uint8_t v) {
-  const uint8_t r = static_cast<uint8_t>(v + 1);
-  Flags flags = sign_zero_flags(r);
-  flags.half_carry = (v & 0x0F) == 0x0F;
-  flags.parity_overflow = v == 0x7F;
-  flags.carry = cpu.main.flags.carry;
-  commit_flags(cpu, flags);
+  const auto r = static_cast<uint8_t>(v + 1);
+  commit_flag_word(cpu, sign_zero_words[r] | flag_at((v & 0x0F) == 0x0F, kHalfCarryShift) |
+                            flag_at(v == 0x7F, kParityShift) | kept_carry(cpu));
   return r;
 }
 
 inline uint8_t alu_dec(Z80Cpu& cpu, uint8_t v) {
-  const uint8_t r = static_cast<uint8_t>(v - 1);
-  Flags flags = sign_zero_flags(r);
-  flags.half_carry = (v & 0x0F) == 0;
-  flags.parity_overflow = v == 0x80;
-  flags.subtract = 1;
-  flags.carry = cpu.main.flags.carry;
-  commit_flags(cpu, flags);
+  const auto r = static_cast<uint8_t>(v - 1);
+  commit_flag_word(cpu, sign_zero_words[r] | flag_at((v & 0x0F) == 0, kHalfCarryShift) |
+                            flag_at(v == 0x80, kParityShift) | flag_at(1, kSubtractShift) | kept_carry(cpu));
   return r;
 }
 
 // The CB rotates and shifts: S, Z, Y, X, P from the result, C from the bit
 // shifted out.
-inline uint8_t shift_result(Z80Cpu& cpu, uint8_t r, uint8_t carry) {
-  Flags flags = sign_zero_parity_flags[r];
-  flags.carry = carry;
-  commit_flags(cpu, flags);
+inline uint8_t shift_result(Z80Cpu& cpu, uint8_t r, unsigned carry) {
+  commit_flag_word(cpu, sign_zero_parity_words[r] | flag_at(carry, kCarryShift));
   return r;
 }
 
@@ -206,18 +216,6 @@ inline uint8_t alu_srl(Z80Cpu& cpu, uint8_t v) {
 }
 
 // Rotate or shift selected by the CB opcode's y field.
-template <int y>
-inline uint8_t alu_shift(Z80Cpu& cpu, uint8_t v) {
-  if constexpr (y == 0) return alu_rlc(cpu, v);
-  else if constexpr (y == 1) return alu_rrc(cpu, v);
-  else if constexpr (y == 2) return alu_rl(cpu, v);
-  else if constexpr (y == 3) return alu_rr(cpu, v);
-  else if constexpr (y == 4) return alu_sla(cpu, v);
-  else if constexpr (y == 5) return alu_sra(cpu, v);
-  else if constexpr (y == 6) return alu_sll(cpu, v);
-  else return alu_srl(cpu, v);
-}
-
 inline uint8_t alu_shift(Z80Cpu& cpu, int y, uint8_t v) {
   switch (y & 7) {
     case 0: return alu_rlc(cpu, v);

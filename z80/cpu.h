@@ -29,7 +29,27 @@
 #include "z80/timing.h"
 
 namespace corvina {
+
+template <Bus B>
+uint32_t execute_prefixed(Z80Cpu& cpu, B& bus);
+
 namespace z80 {
+
+// A prefix met in the unprefixed page. On the step's own fetch it starts a
+// prefixed instruction; the DD/FD pages never get here (a prefix after DD or
+// FD runs that prefix on its own before the page is entered).
+template <IndexMode X, Bus B>
+inline uint32_t prefixed_from_page(Z80Cpu& cpu, B& bus) {
+  if constexpr (X == IndexMode::hl) {
+    return execute_prefixed(cpu, bus);
+  } else {
+    return prefix_in_base(cpu);
+  }
+}
+
+constexpr bool is_prefix(uint8_t opcode) {
+  return opcode == 0xCB || opcode == 0xDD || opcode == 0xED || opcode == 0xFD;
+}
 
 // The unprefixed page, shared by DD and FD through X. Under a prefix only
 // the opcodes of has_index_form reach here. previous_q is the q that the
@@ -242,7 +262,7 @@ inline uint32_t execute_page(Z80Cpu& cpu, B& bus, uint8_t op, uint8_t previous_q
     case 0xC8: return t + ret_cc<1>(cpu, bus);
     case 0xC9: ret(cpu, bus); break;
     case 0xCA: jp_cc<1>(cpu, bus); break;
-    case 0xCB: return t + prefix_in_base(cpu);
+    case 0xCB: return prefixed_from_page<X>(cpu, bus);
     case 0xCC: return t + call_cc<1>(cpu, bus);
     case 0xCD: call(cpu, bus); break;
     case 0xCE: alu_n<1>(cpu, bus); break;
@@ -260,7 +280,7 @@ inline uint32_t execute_page(Z80Cpu& cpu, B& bus, uint8_t op, uint8_t previous_q
     case 0xDA: jp_cc<3>(cpu, bus); break;
     case 0xDB: in_a_n(cpu, bus); break;
     case 0xDC: return t + call_cc<3>(cpu, bus);
-    case 0xDD: return t + prefix_in_base(cpu);
+    case 0xDD: return prefixed_from_page<X>(cpu, bus);
     case 0xDE: alu_n<3>(cpu, bus); break;
     case 0xDF: rst<3>(cpu, bus); break;
     case 0xE0: return t + ret_cc<4>(cpu, bus);
@@ -276,7 +296,7 @@ inline uint32_t execute_page(Z80Cpu& cpu, B& bus, uint8_t op, uint8_t previous_q
     case 0xEA: jp_cc<5>(cpu, bus); break;
     case 0xEB: ex_de_hl(r); break;
     case 0xEC: return t + call_cc<5>(cpu, bus);
-    case 0xED: return t + prefix_in_base(cpu);
+    case 0xED: return prefixed_from_page<X>(cpu, bus);
     case 0xEE: alu_n<5>(cpu, bus); break;
     case 0xEF: rst<5>(cpu, bus); break;
     case 0xF0: return t + ret_cc<6>(cpu, bus);
@@ -292,7 +312,7 @@ inline uint32_t execute_page(Z80Cpu& cpu, B& bus, uint8_t op, uint8_t previous_q
     case 0xFA: jp_cc<7>(cpu, bus); break;
     case 0xFB: ei(cpu); break;
     case 0xFC: return t + call_cc<7>(cpu, bus);
-    case 0xFD: return t + prefix_in_base(cpu);
+    case 0xFD: return prefixed_from_page<X>(cpu, bus);
     case 0xFE: alu_n<7>(cpu, bus); break;
     case 0xFF: rst<7>(cpu, bus); break;
   }
@@ -417,6 +437,7 @@ inline uint32_t execute_indexed(Z80Cpu& cpu, B& bus, uint8_t op) {
 // clears it as every step does before its instruction runs.
 template <Bus B>
 inline uint32_t execute_unprefixed(Z80Cpu& cpu, B& bus, uint8_t opcode) {
+  if (z80::is_prefix(opcode)) return tstates_main[opcode] + z80::prefix_in_base(cpu);
   const uint8_t previous_q = cpu.q;
   cpu.q = 0;
   return z80::execute_page<IndexMode::hl>(cpu, bus, opcode, previous_q);
@@ -426,7 +447,7 @@ inline uint32_t execute_unprefixed(Z80Cpu& cpu, B& bus, uint8_t opcode) {
 // fetch has already advanced R; the byte after it advances R again unless
 // the prefix runs on its own.
 template <Bus B>
-inline uint32_t execute_prefixed(Z80Cpu& cpu, B& bus) {
+uint32_t execute_prefixed(Z80Cpu& cpu, B& bus) {
   RegisterSet& r = cpu.main;
   const uint8_t prefix = bus.read_byte(r.pc);
   const uint8_t op = bus.read_byte(static_cast<uint16_t>(r.pc + 1));
@@ -450,23 +471,15 @@ inline uint32_t execute_prefixed(Z80Cpu& cpu, B& bus) {
 
 namespace z80 {
 
-constexpr bool is_prefix(uint8_t opcode) {
-  return opcode == 0xCB || opcode == 0xDD || opcode == 0xED || opcode == 0xFD;
-}
-
 // Runs an opcode that was fetched from memory or supplied by an interrupt
-// acknowledge (R advanced here for its fetch), then counts the EI delay.
+// acknowledge (R advanced here for its fetch). The q left by the previous
+// step goes to SCF/CCF; the step itself starts from q = 0.
 template <Bus B>
 inline uint32_t execute_opcode(Z80Cpu& cpu, B& bus, uint8_t opcode) {
   advance_r(cpu.main);
-  uint32_t t;
-  if (is_prefix(opcode)) {
-    cpu.q = 0;
-    t = execute_prefixed(cpu, bus);
-  } else {
-    t = execute_unprefixed(cpu, bus, opcode);
-  }
-  return t;
+  const uint8_t previous_q = cpu.q;
+  cpu.q = 0;
+  return execute_page<IndexMode::hl>(cpu, bus, opcode, previous_q);
 }
 
 template <Bus B>
@@ -490,7 +503,6 @@ inline uint32_t accept_nmi(Z80Cpu& cpu, B& bus, uint16_t return_address) {
 template <Bus B>
 inline uint32_t accept_interrupt(Z80Cpu& cpu, B& bus) {
   RegisterSet& r = cpu.main;
-  const uint8_t previous_q = cpu.q;
   cpu.iff1 = false;
   cpu.iff2 = false;
   if (cpu.interrupt_mode == 2) {
@@ -511,7 +523,6 @@ inline uint32_t accept_interrupt(Z80Cpu& cpu, B& bus) {
     opcode = 0xFF;
   }
   cpu.int_acknowledged = true;
-  cpu.q = previous_q;  // execute_opcode keeps it for SCF/CCF and clears it
   uint32_t t = execute_opcode(cpu, bus, opcode);
   cpu.int_pending = 0;
   t += 2;
