@@ -23,9 +23,11 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "z80/bus.h"
 
@@ -43,7 +45,9 @@ enum class IndexMode : uint8_t { none = 0, ix = 1, iy = 2 };
 // the bus it refers to must outlive it.
 class DisasmBus {
  public:
+  // Not for DisasmBus itself: copying one must copy the view, not wrap it.
   template <ReadableBus B>
+    requires(!std::same_as<std::remove_cv_t<B>, DisasmBus>)
   explicit DisasmBus(B& bus)
       : bus_(const_cast<void*>(static_cast<const void*>(&bus))), read_(&read_from<B>) {}
 

@@ -18,7 +18,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -111,6 +110,27 @@ std::string upper(std::string text) {
   return text;
 }
 
+bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
+// "034h" and "01234h" (a leading zero, the digits, an "h") as "$34", "$1234".
+std::string hex_numbers_as_dollar(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const bool starts_word = i == 0 || !is_word_char(text[i - 1]);
+    size_t end = i + 1;
+    while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
+    const bool number = starts_word && text[i] == '0' && end > i + 1 && end < text.size() && text[end] == 'h' &&
+                        (end + 1 == text.size() || !is_word_char(text[end + 1]));
+    if (number) {
+      out += '$' + text.substr(i + 1, end - i - 1);
+      i = end + 1;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
 // z80dasm's spelling of a mnemonic in ours.
 std::string normalise(std::string text, uint16_t address) {
   if (text.rfind("sli ", 0) == 0) text = "sll " + text.substr(4);
@@ -129,16 +149,13 @@ std::string normalise(std::string text, uint16_t address) {
     return format("RST ${:02X}", std::stoi(value, nullptr, 16));
   }
   // Relative targets "$+54" / "$-126" count from the instruction's address.
-  static const std::regex kRelative(R"(\$([+-]\d+))");
-  std::smatch match;
-  if (std::regex_search(text, match, kRelative)) {
-    const auto target = static_cast<uint16_t>(address + std::stoi(match[1].str()));
-    text = match.prefix().str() + format("${:04X}", target) + match.suffix().str();
+  if (const size_t dollar = text.find('$'); dollar != std::string::npos) {
+    size_t end = dollar + 2;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    const auto target = static_cast<uint16_t>(address + std::stoi(text.substr(dollar + 1, end - dollar - 1)));
+    text = text.substr(0, dollar) + format("${:04X}", target) + text.substr(end);
   }
-  // "034h" and "01234h": a leading zero, the digits, an "h".
-  static const std::regex kHexNumber(R"(\b0([0-9a-f]+)h\b)");
-  text = std::regex_replace(text, kHexNumber, "$$$1");
-  return upper(text);
+  return upper(hex_numbers_as_dollar(text));
 }
 
 std::string our_mnemonic(const DisasmLine& line) { return upper(line.text.substr(14)); }
