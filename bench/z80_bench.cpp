@@ -3,6 +3,7 @@
 // Workload: the first N T-states (default 2,000,000,000) of ZEXDOC, a mix of
 // every instruction group, run from the same memory image on both cores.
 // BDOS calls return at once (a RET at 0005h), so no console work is timed.
+// Each core runs three times; the best time of each is reported.
 //
 // Usage: z80_bench [path/to/zexdoc.com] [tstates]
 // Without a path it looks under $CORVINA_TESTDATA or ../shared/testdata.
@@ -128,8 +129,14 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> program{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   const auto image = make_image(program);
 
-  const Result ours = run_corvina(*image, limit);
-  const Result baseline = run_z80ex(*image, limit);
+  // Best of three runs each, alternating, so that a busy host penalises both alike.
+  Result ours, baseline;
+  for (int run = 0; run < 3; ++run) {
+    const Result corvina_run = run_corvina(*image, limit);
+    const Result z80ex_run = run_z80ex(*image, limit);
+    if (run == 0 || corvina_run.seconds < ours.seconds) ours = corvina_run;
+    if (run == 0 || z80ex_run.seconds < baseline.seconds) baseline = z80ex_run;
+  }
   std::printf("workload: %s, %llu T-states\n", path.filename().string().c_str(),
               static_cast<unsigned long long>(limit));
   std::printf("corvina: %8.1f MHz (%.2f s)\n", ours.mhz(), ours.seconds);

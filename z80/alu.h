@@ -86,12 +86,12 @@ inline constexpr std::array<uint64_t, 256> sign_zero_parity_words = make_flag_wo
 inline constexpr std::array<uint64_t, 256> sign_zero_words = make_flag_word_table(false);
 
 // Ends every flag-changing operation.
-inline void commit_flags(Z80Cpu& cpu, const Flags& flags) {
+[[gnu::always_inline]] inline void commit_flags(Z80Cpu& cpu, const Flags& flags) {
   cpu.main.flags = flags;
   cpu.q = pack_flags_fast(flags);
 }
 
-inline void commit_flag_word(Z80Cpu& cpu, uint64_t word) {
+[[gnu::always_inline]] inline void commit_flag_word(Z80Cpu& cpu, uint64_t word) {
   commit_flags(cpu, std::bit_cast<Flags>(word));
 }
 
@@ -102,7 +102,7 @@ inline uint64_t kept_carry(const Z80Cpu& cpu) { return flag_at(cpu.main.flags.ca
 
 // H is bit 4 of a ^ v ^ result (the carry out of the low nibble), C bit 8 of
 // the unwrapped sum, V set when both operands' signs differ from the result's.
-inline void alu_add(Z80Cpu& cpu, uint8_t v) {
+[[gnu::always_inline]] inline void alu_add(Z80Cpu& cpu, uint8_t v) {
   const unsigned a = cpu.main.a;
   const unsigned sum = a + v;
   const auto r = static_cast<uint8_t>(sum);
@@ -111,7 +111,7 @@ inline void alu_add(Z80Cpu& cpu, uint8_t v) {
                             flag_at(((a ^ r) & (v ^ r)) >> 7, kParityShift) | flag_at(sum >> 8, kCarryShift));
 }
 
-inline void alu_adc(Z80Cpu& cpu, uint8_t v) {
+[[gnu::always_inline]] inline void alu_adc(Z80Cpu& cpu, uint8_t v) {
   const unsigned a = cpu.main.a;
   const unsigned sum = a + v + cpu.main.flags.carry;
   const auto r = static_cast<uint8_t>(sum);
@@ -129,14 +129,14 @@ inline uint64_t subtract_flags(unsigned a, unsigned v, unsigned difference) {
          flag_at(difference >> 8, kCarryShift);
 }
 
-inline void alu_sub(Z80Cpu& cpu, uint8_t v) {
+[[gnu::always_inline]] inline void alu_sub(Z80Cpu& cpu, uint8_t v) {
   const unsigned a = cpu.main.a;
   const unsigned difference = a - v;
   cpu.main.a = static_cast<uint8_t>(difference);
   commit_flag_word(cpu, subtract_flags(a, v, difference));
 }
 
-inline void alu_sbc(Z80Cpu& cpu, uint8_t v) {
+[[gnu::always_inline]] inline void alu_sbc(Z80Cpu& cpu, uint8_t v) {
   const unsigned a = cpu.main.a;
   const unsigned difference = a - v - cpu.main.flags.carry;
   cpu.main.a = static_cast<uint8_t>(difference);
@@ -144,38 +144,38 @@ inline void alu_sbc(Z80Cpu& cpu, uint8_t v) {
 }
 
 // X and Y come from the operand, not from the result.
-inline void alu_cp(Z80Cpu& cpu, uint8_t v) {
+[[gnu::always_inline]] inline void alu_cp(Z80Cpu& cpu, uint8_t v) {
   const unsigned a = cpu.main.a;
   constexpr uint64_t xy_mask = flag_at(1, kBit5Shift) | flag_at(1, kBit3Shift);
   commit_flag_word(cpu, (subtract_flags(a, v, a - v) & ~xy_mask) | (sign_zero_words[v] & xy_mask));
 }
 
-inline void alu_and(Z80Cpu& cpu, uint8_t v) {
+[[gnu::always_inline]] inline void alu_and(Z80Cpu& cpu, uint8_t v) {
   const uint8_t r = cpu.main.a & v;
   cpu.main.a = r;
   commit_flag_word(cpu, sign_zero_parity_words[r] | flag_at(1, kHalfCarryShift));
 }
 
-inline void alu_xor(Z80Cpu& cpu, uint8_t v) {
+[[gnu::always_inline]] inline void alu_xor(Z80Cpu& cpu, uint8_t v) {
   const uint8_t r = cpu.main.a ^ v;
   cpu.main.a = r;
   commit_flag_word(cpu, sign_zero_parity_words[r]);
 }
 
-inline void alu_or(Z80Cpu& cpu, uint8_t v) {
+[[gnu::always_inline]] inline void alu_or(Z80Cpu& cpu, uint8_t v) {
   const uint8_t r = cpu.main.a | v;
   cpu.main.a = r;
   commit_flag_word(cpu, sign_zero_parity_words[r]);
 }
 
-inline uint8_t alu_inc(Z80Cpu& cpu, uint8_t v) {
+[[gnu::always_inline]] inline uint8_t alu_inc(Z80Cpu& cpu, uint8_t v) {
   const auto r = static_cast<uint8_t>(v + 1);
   commit_flag_word(cpu, sign_zero_words[r] | flag_at((v & 0x0F) == 0x0F, kHalfCarryShift) |
                             flag_at(v == 0x7F, kParityShift) | kept_carry(cpu));
   return r;
 }
 
-inline uint8_t alu_dec(Z80Cpu& cpu, uint8_t v) {
+[[gnu::always_inline]] inline uint8_t alu_dec(Z80Cpu& cpu, uint8_t v) {
   const auto r = static_cast<uint8_t>(v - 1);
   commit_flag_word(cpu, sign_zero_words[r] | flag_at((v & 0x0F) == 0, kHalfCarryShift) |
                             flag_at(v == 0x80, kParityShift) | flag_at(1, kSubtractShift) | kept_carry(cpu));
@@ -184,39 +184,39 @@ inline uint8_t alu_dec(Z80Cpu& cpu, uint8_t v) {
 
 // The CB rotates and shifts: S, Z, Y, X, P from the result, C from the bit
 // shifted out.
-inline uint8_t shift_result(Z80Cpu& cpu, uint8_t r, unsigned carry) {
+[[gnu::always_inline]] inline uint8_t shift_result(Z80Cpu& cpu, uint8_t r, unsigned carry) {
   commit_flag_word(cpu, sign_zero_parity_words[r] | flag_at(carry, kCarryShift));
   return r;
 }
 
-inline uint8_t alu_rlc(Z80Cpu& cpu, uint8_t v) {
+[[gnu::always_inline]] inline uint8_t alu_rlc(Z80Cpu& cpu, uint8_t v) {
   return shift_result(cpu, static_cast<uint8_t>((v << 1) | (v >> 7)), v >> 7);
 }
-inline uint8_t alu_rrc(Z80Cpu& cpu, uint8_t v) {
+[[gnu::always_inline]] inline uint8_t alu_rrc(Z80Cpu& cpu, uint8_t v) {
   return shift_result(cpu, static_cast<uint8_t>((v << 7) | (v >> 1)), v & 1);
 }
-inline uint8_t alu_rl(Z80Cpu& cpu, uint8_t v) {
+[[gnu::always_inline]] inline uint8_t alu_rl(Z80Cpu& cpu, uint8_t v) {
   return shift_result(cpu, static_cast<uint8_t>((v << 1) | cpu.main.flags.carry), v >> 7);
 }
-inline uint8_t alu_rr(Z80Cpu& cpu, uint8_t v) {
+[[gnu::always_inline]] inline uint8_t alu_rr(Z80Cpu& cpu, uint8_t v) {
   return shift_result(cpu, static_cast<uint8_t>((cpu.main.flags.carry << 7) | (v >> 1)), v & 1);
 }
-inline uint8_t alu_sla(Z80Cpu& cpu, uint8_t v) {
+[[gnu::always_inline]] inline uint8_t alu_sla(Z80Cpu& cpu, uint8_t v) {
   return shift_result(cpu, static_cast<uint8_t>(v << 1), v >> 7);
 }
-inline uint8_t alu_sra(Z80Cpu& cpu, uint8_t v) {
+[[gnu::always_inline]] inline uint8_t alu_sra(Z80Cpu& cpu, uint8_t v) {
   return shift_result(cpu, static_cast<uint8_t>((v & 0x80) | (v >> 1)), v & 1);
 }
 // Undocumented SLL: shifts a 1 into bit 0, so the result is never zero.
-inline uint8_t alu_sll(Z80Cpu& cpu, uint8_t v) {
+[[gnu::always_inline]] inline uint8_t alu_sll(Z80Cpu& cpu, uint8_t v) {
   return shift_result(cpu, static_cast<uint8_t>((v << 1) | 1), v >> 7);
 }
-inline uint8_t alu_srl(Z80Cpu& cpu, uint8_t v) {
+[[gnu::always_inline]] inline uint8_t alu_srl(Z80Cpu& cpu, uint8_t v) {
   return shift_result(cpu, static_cast<uint8_t>(v >> 1), v & 1);
 }
 
 // Rotate or shift selected by the CB opcode's y field.
-inline uint8_t alu_shift(Z80Cpu& cpu, int y, uint8_t v) {
+[[gnu::always_inline]] inline uint8_t alu_shift(Z80Cpu& cpu, int y, uint8_t v) {
   switch (y & 7) {
     case 0: return alu_rlc(cpu, v);
     case 1: return alu_rrc(cpu, v);
@@ -241,24 +241,24 @@ inline void accumulator_rotate_result(Z80Cpu& cpu, uint8_t r, uint8_t carry) {
   commit_flags(cpu, flags);
 }
 
-inline void alu_rlca(Z80Cpu& cpu) {
+[[gnu::always_inline]] inline void alu_rlca(Z80Cpu& cpu) {
   const uint8_t a = cpu.main.a;
   accumulator_rotate_result(cpu, static_cast<uint8_t>((a << 1) | (a >> 7)), a >> 7);
 }
-inline void alu_rrca(Z80Cpu& cpu) {
+[[gnu::always_inline]] inline void alu_rrca(Z80Cpu& cpu) {
   const uint8_t a = cpu.main.a;
   accumulator_rotate_result(cpu, static_cast<uint8_t>((a << 7) | (a >> 1)), a & 1);
 }
-inline void alu_rla(Z80Cpu& cpu) {
+[[gnu::always_inline]] inline void alu_rla(Z80Cpu& cpu) {
   const uint8_t a = cpu.main.a;
   accumulator_rotate_result(cpu, static_cast<uint8_t>((a << 1) | cpu.main.flags.carry), a >> 7);
 }
-inline void alu_rra(Z80Cpu& cpu) {
+[[gnu::always_inline]] inline void alu_rra(Z80Cpu& cpu) {
   const uint8_t a = cpu.main.a;
   accumulator_rotate_result(cpu, static_cast<uint8_t>((cpu.main.flags.carry << 7) | (a >> 1)), a & 1);
 }
 
-inline void alu_daa(Z80Cpu& cpu) {
+[[gnu::always_inline]] inline void alu_daa(Z80Cpu& cpu) {
   const uint8_t a = cpu.main.a;
   const Flags old = cpu.main.flags;
   const uint8_t low = a & 0x0F;
@@ -282,7 +282,7 @@ inline void alu_daa(Z80Cpu& cpu) {
 }
 
 // ADD HL/IX/IY,rr: S, Z and P/V kept; X and Y from the high byte of the result.
-inline uint16_t alu_add16(Z80Cpu& cpu, uint16_t a, uint16_t b) {
+[[gnu::always_inline]] inline uint16_t alu_add16(Z80Cpu& cpu, uint16_t a, uint16_t b) {
   const unsigned sum = static_cast<unsigned>(a) + b;
   const uint16_t r = static_cast<uint16_t>(sum);
   Flags flags = cpu.main.flags;
@@ -296,7 +296,7 @@ inline uint16_t alu_add16(Z80Cpu& cpu, uint16_t a, uint16_t b) {
   return r;
 }
 
-inline void alu_adc16(Z80Cpu& cpu, uint16_t v) {
+[[gnu::always_inline]] inline void alu_adc16(Z80Cpu& cpu, uint16_t v) {
   const unsigned hl = get_hl(cpu.main);
   const unsigned c = cpu.main.flags.carry;
   const unsigned sum = hl + v + c;
@@ -311,7 +311,7 @@ inline void alu_adc16(Z80Cpu& cpu, uint16_t v) {
   commit_flags(cpu, flags);
 }
 
-inline void alu_sbc16(Z80Cpu& cpu, uint16_t v) {
+[[gnu::always_inline]] inline void alu_sbc16(Z80Cpu& cpu, uint16_t v) {
   const unsigned hl = get_hl(cpu.main);
   const unsigned c = cpu.main.flags.carry;
   const uint16_t r = static_cast<uint16_t>(hl - v - c);

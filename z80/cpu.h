@@ -558,9 +558,11 @@ inline uint32_t run_special_step(Z80Cpu& cpu, B& bus, bool open) {
 // acceptance. Returns its T-states.
 template <Bus B>
 inline uint32_t run_instruction(Z80Cpu& cpu, B& bus) {
-  const bool open = cpu.iff1 && cpu.ei_delay == 0;
-  if (cpu.halted || cpu.nmi_pending || (open && cpu.int_pending)) [[unlikely]] {
-    return z80::run_special_step(cpu, bus, open);
+  // One test for the rare cases: a pending request or HALT. A request that
+  // cannot be taken yet (interrupts closed) falls through to a plain fetch.
+  if ((cpu.int_pending | cpu.halted | cpu.nmi_pending) != 0) [[unlikely]] {
+    const bool open = cpu.iff1 && cpu.ei_delay == 0;
+    if (cpu.halted || cpu.nmi_pending || (open && cpu.int_pending)) return z80::run_special_step(cpu, bus, open);
   }
   cpu.int_acknowledged = false;
   const uint8_t opcode = bus.read_byte(cpu.main.pc);
