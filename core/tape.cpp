@@ -1,0 +1,11 @@
+#include "core/tape.h"
+
+namespace corvina {
+
+// TODO: the CDT reader is not written yet, so no tape can be inserted: a
+// power cycle re-inserting a tape leaves the deck empty.
+Result<void> load_tape_file(TapeDeck& /*deck*/, const std::string& path) {
+  return make_error("Tape images are not supported yet: " + path);
+}
+
+}  // namespace corvina
