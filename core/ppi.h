@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "core/psg.h"
+
 namespace corvina {
 
 struct Ppi {
@@ -19,5 +21,15 @@ struct Ppi {
   uint8_t port_c = 0x00;   // keyboard line, tape motor, AY bus control
   uint8_t control = 0x92;  // last mode word (a write with bit 7 set)
 };
+
+// One OUT to the PPI (any port address with bit 11 clear): the latch of the
+// port chosen by address bits 9-8, then the AY bus action that port C's bits
+// 7-6 call for. The caller sets the tape motor from port C bit 4 afterwards.
+void ppi_write(Ppi& ppi, uint16_t port, uint8_t value, Psg& psg);
+
+// One IN from the PPI (address bit 11 clear), by address bits 9-8: port A (the
+// AY register or keyboard line while port C asks for an AY read), port B with
+// bit 7 the tape signal, port C, or 0xFF for the control port.
+uint8_t ppi_read(const Ppi& ppi, const Psg& psg, uint16_t port, bool tape_signal_high);
 
 }  // namespace corvina

@@ -57,4 +57,11 @@ struct Psg {
   std::optional<LayoutKeyHold> layout_hold_5;
 };
 
+// Advances the sound generator by one machine step's T-states, then counts
+// the timed key events down and applies those that fall due, in queue order.
+void clock_psg(Psg& psg, uint32_t tstates);
+
+// Queues a press or release of one matrix position, due 40,000 T-states on.
+void queue_key_event(Psg& psg, uint64_t row, uint8_t bit, bool pressed);
+
 }  // namespace corvina
