@@ -120,19 +120,14 @@ void capture_line_bytes(const Crtc& crtc, const Memory& memory, std::vector<uint
   for (uint32_t c = held; c < wanted; ++c) {
     const uint32_t ma = row_start + c;
     // MA13-12 pick the 16 KB page, RA2-0 the 2 KB block, MA9-0 the word.
-    const auto address = static_cast<uint16_t>(((ma & 0x3000) << 2) | raster_bits | ((ma & 0x3FF) << 1));
-    line.push_back(ram[address]);
-    line.push_back(ram[static_cast<uint16_t>(address + 1)]);
+    const uint32_t address = ((ma & 0x3000) << 2) | raster_bits | ((ma & 0x3FF) << 1);
+    // Within the capacity kept from earlier frames: no allocation.
+    line.push_back(ram[address & 0xFFFF]);
+    line.push_back(ram[(address + 1) & 0xFFFF]);
   }
 }
 
-void advance_scan_lines(Machine& machine, uint32_t tstates) {
-  machine.line_accumulator += tstates;
-  Crtc& crtc = machine.crtc;
-  if (crtc.line < RECORDED_LINES) {
-    capture_line_bytes(crtc, machine.memory, machine.line_bytes[crtc.line],
-                       chars_due(crtc, machine.line_accumulator));
-  }
+void advance_whole_lines(Machine& machine) {
   while (machine.line_accumulator >= TSTATES_PER_LINE) advance_one_line(machine);
 }
 

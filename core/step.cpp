@@ -75,7 +75,8 @@ void record_step_trace(Machine& machine, uint16_t pc0, uint16_t sp0) {
 void clock_devices(Machine& machine, uint32_t tstates) {
   {
     auto deck = machine.tape.access();
-    clock_tape(*deck, tstates);
+    // A stopped tape does nothing; spare the call on every instruction.
+    if (deck->motor != 0) clock_tape(*deck, tstates);
     // The cassette signal is audible through the speaker while the tape runs.
     machine.psg.sound.tape_level =
         deck->motor != 0 && tape_signal_high(*deck) ? machine.psg.sound.tape_amplitude : 0.0F;
