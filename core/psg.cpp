@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "core/check.h"
+
 namespace corvina {
 
 namespace {
@@ -38,6 +40,9 @@ void clock_psg(Psg& psg, uint32_t tstates) {
 }
 
 void queue_key_event(Psg& psg, uint64_t row, uint8_t bit, bool pressed) {
+  // Every caller takes its position from a fixed table; the countdown indexes
+  // the matrix with it unchecked.
+  CHECK(row < KEYBOARD_LINES && bit < 8);
   psg.key_events.push_back(KeyEvent{row, KEY_EVENT_DELAY_TSTATES, bit, static_cast<uint8_t>(pressed ? 1 : 0)});
 }
 
