@@ -58,7 +58,7 @@ std::vector<std::string> screen_text(const Machine& machine, const ScreenFont& f
   const uint32_t columns = bytes_per_line / cell_bytes;
   const uint32_t lines_per_row = (regs[9] & 0x1F) + 1U;
   const uint32_t start = uint32_t{regs[12]} * 256 + regs[13];
-  const std::vector<uint8_t>& ram = machine.memory.ram;
+  const auto& ram = machine.memory.ram;
   const std::map<std::array<uint8_t, 8>, char> lookup = glyph_lookup(font);
 
   // The byte at offset `byte` of a scan line: the gate array fetches two per
