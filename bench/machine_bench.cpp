@@ -1,7 +1,8 @@
 // Speed of the whole emulated machine, headless and without rendering: boots
 // the CPC 6128 from the ROM files named on the command line, then times a
 // fixed number of frames of BASIC waiting at "Ready" (the firmware polls the
-// keyboard: the CPU never halts) and of a busy BASIC program.
+// keyboard: the CPU never halts) and of a busy BASIC program typed in through
+// the keyboard matrix (printing and scrolling: "10 PRINT 12345:GOTO 10").
 //
 //   machine_bench SYSTEM_ROM AMSDOS_ROM [FRAMES]
 //
@@ -15,6 +16,7 @@
 
 #include "config/config.h"
 #include "core/applog.h"
+#include "core/autotype.h"
 #include "core/machine.h"
 #include "core/roms.h"
 #include "core/step.h"
@@ -25,6 +27,9 @@ using corvina::Machine;
 
 constexpr double REAL_FRAMES_PER_SECOND = 4'000'000.0 / 79'872.0;  // 50.08
 constexpr int BOOT_FRAMES = 150;
+// Enough for the typing of BUSY_PROGRAM (0.1 s a key) and RUN to finish.
+constexpr int TYPING_FRAMES = 250;
+constexpr const char* BUSY_PROGRAM = "10 PRINT 12345:GOTO 10\rRUN\r";
 constexpr int RUNS = 3;
 
 double time_frames(Machine& machine, int frames) {
@@ -61,6 +66,17 @@ int main(int argc, char** argv) {
   }
   for (int i = 0; i < BOOT_FRAMES; ++i) corvina::run_frame(machine);
   report("BASIC idle", machine, frames);
+
+  corvina::Autotype typing = corvina::parse_autotype_text(BUSY_PROGRAM);
+  typing.timer = 1;  // BASIC is already at its prompt
+  for (int i = 0; i < TYPING_FRAMES; ++i) {
+    corvina::autotype_tick(typing, machine.psg, corvina::run_frame(machine));
+  }
+  if (typing.state != corvina::AutotypeState::Done) {
+    std::fprintf(stderr, "Error: \"the BASIC program was not typed in\"\n");
+    return 1;
+  }
+  report("BASIC busy", machine, frames);
   (void)corvina::take_log_messages();
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "config/config.h"
 #include "core/applog.h"
+#include "core/autotype.h"
 #include "core/machine.h"
 #include "core/roms.h"
 #include "core/step.h"
@@ -72,6 +73,28 @@ TEST(Boot, BasicSignsOnAndIsReady) {
     }
     EXPECT_EQ(machine.unimplemented_count, 0u);
   }
+}
+
+// A program typed through the keyboard matrix runs: the PPI, the keyboard
+// scan on the frame interrupt and BASIC's screen output all work together.
+TEST(Boot, TypedProgramRuns) {
+  CORVINA_REQUIRE_TESTDATA(system_rom, "roms/cpc6128fr.rom");
+  CORVINA_REQUIRE_TESTDATA(amsdos_rom, "roms/amsdos.rom");
+  Config config;
+  config.rom.system = system_rom.string();
+  config.rom.amsdos = amsdos_rom.string();
+  Machine machine = build_machine_from_config(config);
+  ASSERT_TRUE(load_roms(machine).ok());
+  const std::optional<test::ScreenFont> font = test::find_rom_font(test::read_file_bytes(system_rom));
+  ASSERT_TRUE(font.has_value());
+  Autotype typing = parse_autotype_text("10 PRINT 12345:GOTO 10\rRUN\r");
+  // Three seconds of boot, then a tenth of a second per key: 28 keys.
+  for (int frame = 0; frame < 150 + 28 * 5 + 25; ++frame) autotype_tick(typing, machine.psg, run_frame(machine));
+  EXPECT_EQ(typing.state, AutotypeState::Done);
+  const std::vector<std::string> rows = test::screen_text(machine, *font);
+  const auto printed = std::count(rows.begin(), rows.end(), " 12345");
+  EXPECT_GE(printed, 20) << test::screen_text_block(machine, *font);
+  (void)take_log_messages();
 }
 
 TEST(Boot, RomFontIsFoundInBothSystemRoms) {

@@ -122,10 +122,20 @@ TEST(IoPorts, OutReachesEveryDecoderWhoseBitsMatch) {
       {"floppy status port ignores writes",
        {{0xFB7E, 0x01}},
        [](const Machine& m) { m.fdc.with([](const Fdc& fdc) { EXPECT_EQ(fdc.motor_on, 0); }); }},
-      {"OUT 0000 reaches CRTC select, ROM select and floppy motor at once",
-       {{0xBC00, 0x05}, {0xDF00, 0x07}, {0xFA7E, 0x01}, {0x0000, 0x00}},
+      {"PPI port C bit 4 runs the tape motor",
+       {{0xF600, 0x10}},
+       [](const Machine& m) {
+         EXPECT_EQ(m.ppi.port_c, 0x10);
+         m.tape.with([](const TapeDeck& deck) { EXPECT_EQ(deck.motor, 1); });
+       }},
+      {"PPI port C bit 4 clear stops it",
+       {{0xF600, 0x10}, {0xF600, 0x00}},
+       [](const Machine& m) { m.tape.with([](const TapeDeck& deck) { EXPECT_EQ(deck.motor, 0); }); }},
+      {"OUT 0000 reaches CRTC select, PPI port A, ROM select and floppy motor at once",
+       {{0xBC00, 0x05}, {0xF400, 0x5A}, {0xDF00, 0x07}, {0xFA7E, 0x01}, {0x0000, 0x00}},
        [](const Machine& m) {
          EXPECT_EQ(m.crtc.selected_register, 0);
+         EXPECT_EQ(m.ppi.port_a, 0x00);
          EXPECT_EQ(m.memory.upper_rom_select, 0);
          m.fdc.with([](const Fdc& fdc) { EXPECT_EQ(fdc.motor_on, 0); });
          EXPECT_EQ(m.selected_pen, 0);  // A14 = 0: not the gate array
@@ -174,6 +184,12 @@ TEST(IoPorts, InIsAnsweredByTheFirstMatchingDecoder) {
        [](Machine& m) { m.fdc.with([](Fdc& fdc) { fdc.busy_timer = 100; }); },
        {{0xFB7E, 0x10}}},
       {"floppy main status and data", nullptr, {{0xFB7E, 0x80}, {0xFB7F, 0x00}}},
+      {"PPI port B shows the VSYNC bit, port C its latch",
+       [](Machine& m) {
+         m.ppi.port_b = 0x1F;
+         machine_port_out(m, 0xF600, 0x0A);
+       },
+       {{0xF500, 0x1F}, {0xF600, 0x0A}}},
       {"gate array and nothing else read 0xFF", nullptr, {{0x7F00, 0xFF}, {0xFFFF, 0xFF}, {0xFA7E, 0xFF}}},
       {"mouse clamps and resets its counts",
        [](Machine& m) {
