@@ -33,6 +33,8 @@ void ay_bus_action(const Ppi& ppi, Psg& psg) {
     case AY_BUS_WRITE:
       if (psg.selected_register < psg.registers.size()) {
         const uint8_t r = psg.selected_register;
+        // The sound so far was made with the old register value.
+        flush_psg_sound(psg);
         psg.registers[r] = ppi.port_a & AY_REGISTER_MASKS[r];
         // Any R13 write retriggers the envelope, even with an unchanged value.
         if (r == 13) restart_envelope(psg.sound, psg.registers[r]);

@@ -33,10 +33,32 @@ void run_key_events(Psg& psg, uint32_t tstates) {
 
 }  // namespace
 
+// About four scan lines: keeps the batches short enough that a sample
+// queue taken without a flush lags by well under a millisecond.
+constexpr uint32_t SOUND_BATCH_TSTATES = 1024;
+
 void clock_psg(Psg& psg, uint32_t tstates) {
-  clock_sound(psg.sound, psg.registers, tstates);
+  psg.sound_pending_tstates += tstates;
+  if (psg.sound_pending_tstates >= SOUND_BATCH_TSTATES) flush_psg_sound(psg);
   // Runs on every machine step; nearly always there is nothing queued.
   if (!psg.key_events.empty()) run_key_events(psg, tstates);
+}
+
+void flush_psg_sound(Psg& psg) {
+  if (psg.sound_pending_tstates == 0) return;
+  clock_sound(psg.sound, psg.registers, psg.sound_pending_tstates);
+  psg.sound_pending_tstates = 0;
+}
+
+void set_tape_level(Psg& psg, float level) {
+  if (psg.sound.tape_level == level) return;
+  flush_psg_sound(psg);
+  psg.sound.tape_level = level;
+}
+
+std::vector<float> take_psg_samples(Psg& psg) {
+  flush_psg_sound(psg);
+  return take_audio_samples(psg.sound);
 }
 
 void queue_key_event(Psg& psg, uint64_t row, uint8_t bit, bool pressed) {

@@ -45,6 +45,13 @@ struct Psg {
   std::array<uint8_t, 16> registers{};  // R0-R15 as masked on write
   uint8_t selected_register = 0;        // whole byte: above 15 selects nothing
   SoundGenerator sound;
+  // T-states that clock_psg has not yet handed to the sound generator. The
+  // generator's output depends only on its own state, the registers and the
+  // tape level, so running it once for many steps gives exactly the samples
+  // of running it after each step, as long as it catches up before any of
+  // those inputs changes (flush_psg_sound) — and that saves a call per
+  // instruction.
+  uint32_t sound_pending_tstates = 0;
   std::array<uint8_t, KEYBOARD_LINES> keyboard_matrix = [] {
     std::array<uint8_t, KEYBOARD_LINES> lines{};
     lines.fill(0xFF);  // every key released
@@ -57,9 +64,22 @@ struct Psg {
   std::optional<LayoutKeyHold> layout_hold_5;
 };
 
-// Advances the sound generator by one machine step's T-states, then counts
-// the timed key events down and applies those that fall due, in queue order.
+// Advances the sound generator by one machine step's T-states (in batches,
+// see sound_pending_tstates), then counts the timed key events down and
+// applies those that fall due, in queue order.
 void clock_psg(Psg& psg, uint32_t tstates);
+
+// Runs the sound generator over the T-states clock_psg has batched up. Called
+// before an AY register or the tape level changes, and before the samples
+// are taken.
+void flush_psg_sound(Psg& psg);
+
+// Sets the tape signal's level in the mix, catching the sound up first when it
+// changes.
+void set_tape_level(Psg& psg, float level);
+
+// Every sample up to now, oldest first; the queue is left empty.
+std::vector<float> take_psg_samples(Psg& psg);
 
 // Queues a press or release of one matrix position, due 40,000 T-states on.
 void queue_key_event(Psg& psg, uint64_t row, uint8_t bit, bool pressed);

@@ -78,8 +78,8 @@ void clock_devices(Machine& machine, uint32_t tstates) {
     // A stopped tape does nothing; spare the call on every instruction.
     if (deck->motor != 0) clock_tape(*deck, tstates);
     // The cassette signal is audible through the speaker while the tape runs.
-    machine.psg.sound.tape_level =
-        deck->motor != 0 && tape_signal_high(*deck) ? machine.psg.sound.tape_amplitude : 0.0F;
+    set_tape_level(machine.psg,
+                   deck->motor != 0 && tape_signal_high(*deck) ? machine.psg.sound.tape_amplitude : 0.0F);
   }
   {
     auto fdc = machine.fdc.access();

@@ -154,6 +154,7 @@ TEST(PpiAyBus, EnvelopeShapeWriteRestartsTheEnvelope) {
   write_ay_register(chips, 13, 0x0C);  // rising sawtooth, repeating
   EXPECT_EQ(chips.psg.sound.envelope_volume, 0);
   clock_psg(chips.psg, 4 * 8 * 2 * 5);  // a few envelope steps
+  flush_psg_sound(chips.psg);  // the sound runs in batches
   const uint8_t risen = chips.psg.sound.envelope_volume;
   EXPECT_GT(risen, 0);
   // The same value again still restarts it: programs retrigger this way.

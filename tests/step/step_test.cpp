@@ -207,6 +207,7 @@ TEST(MachineStep, TotalTstatesAndDevicesAdvanceByTheRoundedCount) {
     EXPECT_EQ(fdc.rotation_clock, 8u);
     EXPECT_EQ(fdc.busy_timer, 0u);
   });
+  flush_psg_sound(machine.psg);  // the sound runs in batches
   EXPECT_EQ(machine.psg.sound.tstate_remainder, 0u);
   EXPECT_EQ(machine.psg.sound.prescaler, 2u);  // two 1 MHz ticks
 }
