@@ -14,8 +14,9 @@ void apply_key_event(Psg& psg, const KeyEvent& event) {
   line = event.pressed != 0 ? static_cast<uint8_t>(line & ~mask) : static_cast<uint8_t>(line | mask);
 }
 
-// Applies the events that fall due within `tstates`, in queue order, and
-// counts the others down; the survivors keep their order.
+}  // namespace
+
+// The survivors keep their order.
 void run_key_events(Psg& psg, uint32_t tstates) {
   std::vector<KeyEvent>& events = psg.key_events;
   size_t kept = 0;
@@ -31,29 +32,10 @@ void run_key_events(Psg& psg, uint32_t tstates) {
   events.resize(kept);
 }
 
-}  // namespace
-
-// About four scan lines: keeps the batches short enough that a sample
-// queue taken without a flush lags by well under a millisecond.
-constexpr uint32_t SOUND_BATCH_TSTATES = 1024;
-
-void clock_psg(Psg& psg, uint32_t tstates) {
-  psg.sound_pending_tstates += tstates;
-  if (psg.sound_pending_tstates >= SOUND_BATCH_TSTATES) flush_psg_sound(psg);
-  // Runs on every machine step; nearly always there is nothing queued.
-  if (!psg.key_events.empty()) run_key_events(psg, tstates);
-}
-
 void flush_psg_sound(Psg& psg) {
   if (psg.sound_pending_tstates == 0) return;
   clock_sound(psg.sound, psg.registers, psg.sound_pending_tstates);
   psg.sound_pending_tstates = 0;
-}
-
-void set_tape_level(Psg& psg, float level) {
-  if (psg.sound.tape_level == level) return;
-  flush_psg_sound(psg);
-  psg.sound.tape_level = level;
 }
 
 std::vector<float> take_psg_samples(Psg& psg) {

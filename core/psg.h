@@ -64,19 +64,37 @@ struct Psg {
   std::optional<LayoutKeyHold> layout_hold_5;
 };
 
-// Advances the sound generator by one machine step's T-states (in batches,
-// see sound_pending_tstates), then counts the timed key events down and
-// applies those that fall due, in queue order.
-void clock_psg(Psg& psg, uint32_t tstates);
-
 // Runs the sound generator over the T-states clock_psg has batched up. Called
 // before an AY register or the tape level changes, and before the samples
 // are taken.
 void flush_psg_sound(Psg& psg);
 
+// Applies the timed key events that fall due within `tstates`, in queue
+// order, and counts the others down.
+void run_key_events(Psg& psg, uint32_t tstates);
+
+// About four scan lines: keeps the batches short enough that a sample queue
+// taken without a flush lags by well under a millisecond.
+inline constexpr uint32_t SOUND_BATCH_TSTATES = 1024;
+
+// Advances the sound generator by one machine step's T-states (in batches,
+// see sound_pending_tstates), then counts the timed key events down and
+// applies those that fall due, in queue order. Inline: it runs after every
+// instruction.
+inline void clock_psg(Psg& psg, uint32_t tstates) {
+  psg.sound_pending_tstates += tstates;
+  if (psg.sound_pending_tstates >= SOUND_BATCH_TSTATES) flush_psg_sound(psg);
+  // Nearly always there is nothing queued.
+  if (!psg.key_events.empty()) run_key_events(psg, tstates);
+}
+
 // Sets the tape signal's level in the mix, catching the sound up first when it
-// changes.
-void set_tape_level(Psg& psg, float level);
+// changes. Runs after every instruction.
+inline void set_tape_level(Psg& psg, float level) {
+  if (psg.sound.tape_level == level) return;
+  flush_psg_sound(psg);
+  psg.sound.tape_level = level;
+}
 
 // Every sample up to now, oldest first; the queue is left empty.
 std::vector<float> take_psg_samples(Psg& psg);

@@ -131,29 +131,53 @@ void run_sound(SoundGenerator& sound, const std::array<uint8_t, 16>& registers, 
   SoundRegisterSnapshot snapshot;
   decode_levels(snapshot, registers);
   if (sound.prescaler + ticks >= 8) decode_periods(snapshot, registers);
-  // The per-tick state lives in locals for the whole call: the loop then keeps
-  // it in registers instead of storing it back on every tick.
+  // The output only changes at a 125 kHz counter step, so the ticks are taken
+  // in runs between counter steps, split where an output sample falls due.
+  // The per-tick state lives in locals for the whole call.
   const float tape_level = sound.tape_level;
   float level = tape_level + mix_sound(sound, snapshot);
+  // With every amplitude at 0 the mix is silent whatever the counters do.
+  const bool mix_follows_counters =
+      (snapshot.amplitudes[0] | snapshot.amplitudes[1] | snapshot.amplitudes[2]) != 0;
   uint32_t prescaler = sound.prescaler;
   uint32_t phase = sound.resample_phase;
   float sum = sound.sample_sum;
   uint32_t count = sound.sample_count;
-  for (uint32_t i = 0; i < ticks; ++i) {
-    if (++prescaler == 8) {
+  // Ticks until the phase reaches the next output sample: at least 1.
+  uint32_t to_sample = (AY_CLOCK_HZ - phase + SOUND_SAMPLE_RATE - 1) / SOUND_SAMPLE_RATE;
+  uint32_t remaining = ticks;
+  while (remaining != 0) {
+    uint32_t run;
+    if (prescaler == 7) {
+      // The eighth tick steps the counters before its own output is summed.
       prescaler = 0;
       // The mix can only change when an output did: recompute it then alone.
-      if (advance_counters(sound, snapshot)) level = tape_level + mix_sound(sound, snapshot);
+      if (advance_counters(sound, snapshot) && mix_follows_counters) {
+        level = tape_level + mix_sound(sound, snapshot);
+      }
+      run = 1;
+    } else {
+      run = 7 - prescaler;
+      if (remaining < run) run = remaining;
+      prescaler += run;
     }
-    sum = level + sum;
-    ++count;
-    phase += SOUND_SAMPLE_RATE;
-    if (phase >= AY_CLOCK_HZ) {
-      phase -= AY_CLOCK_HZ;
+    remaining -= run;
+    // One addition per tick, in tick order, so the sums do not depend on how
+    // the ticks were split into calls.
+    while (run >= to_sample) {
+      for (uint32_t i = 0; i < to_sample; ++i) sum = level + sum;
+      count += to_sample;
+      run -= to_sample;
+      phase = phase + to_sample * SOUND_SAMPLE_RATE - AY_CLOCK_HZ;
       push_sample(sound.samples, sum / static_cast<float>(count));
       sum = 0.0F;
       count = 0;
+      to_sample = (AY_CLOCK_HZ - phase + SOUND_SAMPLE_RATE - 1) / SOUND_SAMPLE_RATE;
     }
+    for (uint32_t i = 0; i < run; ++i) sum = level + sum;
+    count += run;
+    phase += run * SOUND_SAMPLE_RATE;
+    to_sample -= run;
   }
   sound.prescaler = prescaler;
   sound.resample_phase = phase;
