@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/sound.h"
+#include "support/signal.h"
 
 namespace corvina {
 namespace {
@@ -35,30 +36,6 @@ void write_register(Registers& registers, SoundGenerator& sound, int r, uint8_t 
 void set_tone_period(Registers& registers, int channel, uint32_t period) {
   registers[2 * channel] = static_cast<uint8_t>(period & 0xFF);
   registers[2 * channel + 1] = static_cast<uint8_t>((period >> 8) & 0x0F);
-}
-
-// Frequency of a periodic signal from its upward crossings of the mean level,
-// each placed between two samples by linear interpolation: precise to well
-// under 1 Hz over two seconds at any of the tested pitches.
-double measured_frequency(const std::vector<float>& samples) {
-  double mean = 0.0;
-  for (float s : samples) mean += s;
-  mean /= static_cast<double>(samples.size());
-  double first = -1.0;
-  double last = -1.0;
-  int crossings = 0;
-  for (size_t i = 1; i < samples.size(); ++i) {
-    const double a = samples[i - 1];
-    const double b = samples[i];
-    if (a < mean && b >= mean) {
-      const double t = static_cast<double>(i - 1) + (mean - a) / (b - a);
-      if (first < 0.0) first = t;
-      last = t;
-      ++crossings;
-    }
-  }
-  if (crossings < 2) return 0.0;
-  return (crossings - 1) * static_cast<double>(SOUND_SAMPLE_RATE) / (last - first);
 }
 
 std::vector<float> run_seconds(SoundGenerator& sound, const Registers& registers, uint32_t seconds) {
@@ -116,7 +93,7 @@ TEST(SoundTone, FrequencyIsClockOver16TimesPeriod) {
     registers[8] = 15;
     const std::vector<float> samples = run_seconds(sound, registers, 2);
     ASSERT_EQ(samples.size(), 2U * SOUND_SAMPLE_RATE);
-    EXPECT_NEAR(measured_frequency(samples), 62'500.0 / period, 1.0);
+    EXPECT_NEAR(test::measured_frequency(samples), 62'500.0 / period, 1.0);
   }
 }
 
@@ -133,7 +110,7 @@ TEST(SoundTone, EachChannelReadsItsOwnPeriodAndEnable) {
     registers[7] = static_cast<uint8_t>(0x3F & ~(1 << channel));
     registers[8] = registers[9] = registers[10] = 15;
     const std::vector<float> samples = run_seconds(sound, registers, 1);
-    EXPECT_NEAR(measured_frequency(samples), 62'500.0 / 284, 1.0);
+    EXPECT_NEAR(test::measured_frequency(samples), 62'500.0 / 284, 1.0);
     const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
     EXPECT_NEAR(*low, 2.0F / 3.0F, 1e-5F);
     EXPECT_NEAR(*high, 1.0F, 1e-5F);
@@ -230,7 +207,7 @@ TEST(SoundEnvelope, RepeatingShapesRunAtClockOver256TimesPeriod) {
     registers[12] = static_cast<uint8_t>(c.period >> 8);
     write_register(registers, sound, 13, c.shape);
     const std::vector<float> samples = run_seconds(sound, registers, 2);
-    EXPECT_NEAR(measured_frequency(samples), kTicksPerSecond / c.cycle_ticks, 1.0);
+    EXPECT_NEAR(test::measured_frequency(samples), kTicksPerSecond / c.cycle_ticks, 1.0);
   }
 }
 
