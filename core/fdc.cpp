@@ -19,6 +19,15 @@ void fdc_reset_command_state(Fdc& fdc) {
   fdc.busy_timer = 0;
 }
 
+// TODO: the command, execution and result phases are not written yet: the
+// controller always waits for a command and ignores what it is sent, so the
+// firmware finds no disk.
+uint8_t fdc_main_status(const Fdc& fdc) { return fdc.busy_timer != 0 ? 0x10 : 0x80; }
+
+uint8_t fdc_read_data(Fdc& /*fdc*/) { return 0; }
+
+void fdc_write_data(Fdc& /*fdc*/, uint8_t /*value*/) {}
+
 Result<void> load_dsk_file_b(Fdc& fdc, const std::string& path) {
   if (!fdc.drive_b_enabled) {
     return make_error("Drive B is not enabled in the configuration (config.toml: [drives] drive_b = true)");

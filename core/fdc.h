@@ -52,6 +52,18 @@ struct Fdc {
 // collected, pending or owed. Inserting or ejecting a disk calls it.
 void fdc_reset_command_state(Fdc& fdc);
 
+// The main status register (port FB7E): 0x10 while a seek keeps the
+// controller busy, else the request-for-master and direction bits of the
+// phase.
+uint8_t fdc_main_status(const Fdc& fdc);
+
+// A CPU read of the data register (port FB7F): the next result or sector byte.
+uint8_t fdc_read_data(Fdc& fdc);
+
+// A CPU write to the data register (port FB7F): the next command or sector
+// byte.
+void fdc_write_data(Fdc& fdc, uint8_t value);
+
 // Loads the DSK file at `path` into drive B when drive B is enabled, then
 // resets the command state and logs the insertion.
 Result<void> load_dsk_file_b(Fdc& fdc, const std::string& path);

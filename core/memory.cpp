@@ -55,9 +55,10 @@ Memory new_memory(uint32_t extra_ram_banks) {
   }
   Memory memory;
   memory.extra_ram_banks = extra_ram_banks;
-  memory.ram.assign(BASE_RAM_BYTES + size_t{EXTRA_BANK_BYTES} * extra_ram_banks, 0);
+  // resize, not assign: the allocator's pages are already zero.
+  memory.ram.resize(BASE_RAM_BYTES + size_t{EXTRA_BANK_BYTES} * extra_ram_banks);
   memory.lower_rom.assign(MEMORY_PAGE_BYTES, 0);
-  memory.upper_roms.assign(size_t{UPPER_ROM_SLOTS} * MEMORY_PAGE_BYTES, 0);
+  memory.upper_roms.resize(size_t{UPPER_ROM_SLOTS} * MEMORY_PAGE_BYTES);
   memory_update_pages(memory);
   return memory;
 }

@@ -23,6 +23,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace corvina {
@@ -46,6 +49,36 @@ inline constexpr std::array<std::array<uint8_t, 4>, 8> RAM_CONFIG_PAGES = {{
     {0, 7, 2, 3},
 }};
 
+// An allocator for large zero-filled buffers: the C library hands out fresh
+// pages already zeroed and the operating system maps them lazily, so the 4 MB
+// of upper ROM slots, of which a CPC uses three or four, cost a power cycle
+// almost nothing. Elements are default-initialised: the zeros come from
+// calloc, not from a fill.
+template <class T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <class U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) {}
+  T* allocate(size_t count) {
+    void* block = std::calloc(count, sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();  // fatal: nothing catches it
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, size_t) { std::free(block); }
+  template <class U>
+  void construct(U* place) {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) { return true; }
+};
+
+using ZeroedBytes = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
+
 // Build with new_memory. The paging fields may be read freely; code that
 // changes them (or the ROM contents' presence flags) directly must call
 // memory_update_pages afterwards, which the functions below already do. The
@@ -55,9 +88,9 @@ struct Memory {
   uint8_t extra_bank_mapped = 0;  // 4000-7FFF shows extra_page
   uint64_t extra_page = 0;        // bank x 4 + page within the bank
   std::array<uint8_t, UPPER_ROM_SLOTS> rom_slot_present{};
-  std::vector<uint8_t> ram;         // BASE_RAM_BYTES + EXTRA_BANK_BYTES x extra_ram_banks
+  ZeroedBytes ram;                  // BASE_RAM_BYTES + EXTRA_BANK_BYTES x extra_ram_banks
   std::vector<uint8_t> lower_rom;   // MEMORY_PAGE_BYTES
-  std::vector<uint8_t> upper_roms;  // slot s at s x MEMORY_PAGE_BYTES
+  ZeroedBytes upper_roms;           // slot s at s x MEMORY_PAGE_BYTES
   uint32_t extra_ram_banks = 0;     // as allocated, 0-56
   uint8_t lower_rom_enabled = 1;
   uint8_t upper_rom_enabled = 1;

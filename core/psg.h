@@ -64,4 +64,8 @@ void clock_psg(Psg& psg, uint32_t tstates);
 // Queues a press or release of one matrix position, due 40,000 T-states on.
 void queue_key_event(Psg& psg, uint64_t row, uint8_t bit, bool pressed);
 
+// Removes every queued event of one matrix position, presses and releases
+// alike; the others keep their order.
+void drop_key_events(Psg& psg, uint64_t row, uint8_t bit);
+
 }  // namespace corvina

@@ -8,4 +8,8 @@ Result<void> load_tape_file(TapeDeck& /*deck*/, const std::string& path) {
   return make_error("Tape images are not supported yet: " + path);
 }
 
+// TODO: pulse playback is not written yet: the signal never changes, so
+// nothing loads from tape.
+void clock_tape(TapeDeck& /*deck*/, uint32_t /*tstates*/) {}
+
 }  // namespace corvina

@@ -77,4 +77,11 @@ struct TapeDeck {
 // Reads the CDT file at `path` into the deck; on error the deck is unchanged.
 Result<void> load_tape_file(TapeDeck& deck, const std::string& path);
 
+// Plays `tstates` of the tape while the motor runs; the machine step calls it
+// with every step's T-states.
+void clock_tape(TapeDeck& deck, uint32_t tstates);
+
+// The cassette read signal the CPU sees on PPI port B bit 7.
+inline bool tape_signal_high(const TapeDeck& deck) { return deck.level != 0; }
+
 }  // namespace corvina

@@ -26,4 +26,10 @@ struct TraceBuffer {
   TraceMode mode = TraceMode::Off;
 };
 
+// Appends one record for the instruction about to run at `pc` (with the stack
+// pointer `sp` and its four bytes packed b0 + b1 << 8 + ...) when the mode
+// accepts it. The machine step calls it before every instruction while the
+// mode is not Off.
+void record_trace(TraceBuffer& trace, uint16_t pc, uint16_t sp, uint32_t bytes);
+
 }  // namespace corvina

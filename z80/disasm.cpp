@@ -50,7 +50,7 @@ std::string_view index_register_name(IndexMode mode) {
   switch (mode) {
     case IndexMode::ix: return "IX";
     case IndexMode::iy: return "IY";
-    case IndexMode::none: break;
+    case IndexMode::hl: break;
   }
   return "HL";
 }
@@ -185,7 +185,7 @@ std::string decode_x3(DisasmCursor& cursor, const Opcode& op, IndexMode mode) {
 
 // The mnemonic of the instruction at the cursor, which is left past its end.
 std::string decode_instruction(DisasmCursor& cursor) {
-  IndexMode mode = IndexMode::none;
+  IndexMode mode = IndexMode::hl;
   uint8_t opcode = disasm_fetch_byte(cursor);
   while (opcode == 0xDD || opcode == 0xFD) {
     if (cursor.offset > kMaxPrefixes) {
@@ -259,7 +259,7 @@ std::string format_displacement(int8_t displacement) {
 }
 
 std::string register_operand_text(uint8_t code, IndexMode mode, DisasmCursor& cursor) {
-  if (mode != IndexMode::none) {
+  if (mode != IndexMode::hl) {
     const std::string_view index = index_register_name(mode);
     switch (code) {
       case 4: return format("{}h", index);
@@ -275,15 +275,15 @@ std::string register_operand_text(uint8_t code, IndexMode mode, DisasmCursor& cu
 }
 
 std::string register_pair_name(uint8_t code, IndexMode mode, const std::array<std::string_view, 4>& names) {
-  if (code == 2 && mode != IndexMode::none) return std::string(index_register_name(mode));
+  if (code == 2 && mode != IndexMode::hl) return std::string(index_register_name(mode));
   return std::string(names[code & 3]);
 }
 
 std::string decode_index_prefixed(DisasmCursor& cursor, IndexMode mode) {
   std::string operand;
-  if (mode != IndexMode::none) operand = register_operand_text(6, mode, cursor);
+  if (mode != IndexMode::hl) operand = register_operand_text(6, mode, cursor);
   const Opcode op = split_opcode(disasm_fetch_byte(cursor));
-  if (mode == IndexMode::none) operand = plain_register(op.z);
+  if (mode == IndexMode::hl) operand = plain_register(op.z);
 
   std::string text;
   switch (op.x) {
@@ -293,7 +293,7 @@ std::string decode_index_prefixed(DisasmCursor& cursor, IndexMode mode) {
     default: text = format("SET {},{}", op.y, operand); break;
   }
   // DD CB d op with z != 6 also stores the result in register z.
-  if (mode != IndexMode::none && op.z != 6) return format("LD {},{}", plain_register(op.z), text);
+  if (mode != IndexMode::hl && op.z != 6) return format("LD {},{}", plain_register(op.z), text);
   return text;
 }
 

@@ -30,6 +30,7 @@
 #include <type_traits>
 
 #include "z80/bus.h"
+#include "z80/index_mode.h"
 
 namespace corvina {
 
@@ -39,7 +40,6 @@ struct DisasmLine {
 };
 
 // Which index register a DD (IX) or FD (IY) prefix put in place of HL.
-enum class IndexMode : uint8_t { none = 0, ix = 1, iy = 2 };
 
 // A read-only, non-owning view of a bus: just its read_byte. Copy it freely;
 // the bus it refers to must outlive it.

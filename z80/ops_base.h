@@ -16,10 +16,9 @@
 #include "z80/alu.h"
 #include "z80/bus.h"
 #include "z80/registers.h"
+#include "z80/index_mode.h"
 
 namespace corvina {
-
-enum class IndexMode : uint8_t { hl, ix, iy };
 
 // An opcode the executor was handed but does not run: recorded for the
 // machine, which takes and clears it after the step.

@@ -209,7 +209,7 @@ TEST(DisassemblerHelpers, RegisterOperandReadsTheDisplacementOnlyForTheIndexedOp
     int offset_after;
   };
   const std::vector<Case> cases = {
-      {0, IndexMode::none, "B", 0},   {4, IndexMode::none, "H", 0},  {6, IndexMode::none, "(HL)", 0},
+      {0, IndexMode::hl, "B", 0},   {4, IndexMode::hl, "H", 0},  {6, IndexMode::hl, "(HL)", 0},
       {7, IndexMode::ix, "A", 0},     {4, IndexMode::ix, "IXh", 0},  {5, IndexMode::iy, "IYl", 0},
       {6, IndexMode::ix, "(IX-$0A)", 1}, {6, IndexMode::iy, "(IY-$0A)", 1},
   };
@@ -223,7 +223,7 @@ TEST(DisassemblerHelpers, RegisterOperandReadsTheDisplacementOnlyForTheIndexedOp
 
 TEST(DisassemblerHelpers, RegisterPairNameReplacesOnlyTheHlSlot) {
   constexpr std::array<std::string_view, 4> kPairs = {"BC", "DE", "HL", "AF"};
-  EXPECT_EQ(register_pair_name(2, IndexMode::none, kPairs), "HL");
+  EXPECT_EQ(register_pair_name(2, IndexMode::hl, kPairs), "HL");
   EXPECT_EQ(register_pair_name(2, IndexMode::ix, kPairs), "IX");
   EXPECT_EQ(register_pair_name(2, IndexMode::iy, kPairs), "IY");
   EXPECT_EQ(register_pair_name(3, IndexMode::iy, kPairs), "AF");
@@ -242,7 +242,7 @@ TEST(DisassemblerHelpers, DecodeIndexPrefixedStartsAfterTheCb) {
   test::FlatBus bus;
   bus.load(0x3000, {0xFE, 0x3C});
   DisasmCursor plain{DisasmBus(bus), 0x3000, 0};
-  EXPECT_EQ(decode_index_prefixed(plain, IndexMode::none), "SET 7,(HL)");
+  EXPECT_EQ(decode_index_prefixed(plain, IndexMode::hl), "SET 7,(HL)");
   EXPECT_EQ(plain.offset, 1);
   DisasmCursor indexed{DisasmBus(bus), 0x3000, 0};
   EXPECT_EQ(decode_index_prefixed(indexed, IndexMode::iy), "LD H,SRL (IY-$02)");
