@@ -2,3 +2,6 @@
 find_package(PkgConfig REQUIRED)
 find_package(fmt REQUIRED)
 target_link_libraries(corvina_core PUBLIC fmt::fmt)
+# Frame pictures saved as PNG (tests' failure pictures, the headless tool).
+find_package(PNG REQUIRED)
+target_link_libraries(corvina_core PUBLIC PNG::PNG)
