@@ -38,7 +38,7 @@ struct Crtc {
 };
 
 // Power-on gate-array colours: every pen and the border show hardware colour
-// 13 (white) until the firmware sets its palette.
+// 13 (bright magenta) until the firmware sets its palette.
 inline constexpr uint8_t POWER_ON_INK = 13;
 inline constexpr uint8_t POWER_ON_SCREEN_MODE = 1;
 inline constexpr std::array<uint8_t, 16> POWER_ON_INKS = {13, 13, 13, 13, 13, 13, 13, 13,
