@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/applog.h"
+#include "core/autotype.h"
 #include "core/bus.h"
 #include "core/machine.h"
 #include "core/psg.h"
@@ -167,11 +168,13 @@ uint32_t step_machine(Machine& machine) {
   return tstates;
 }
 
-uint32_t run_frame(Machine& machine) {
+uint32_t run_frame(Machine& machine, Autotype* typing) {
   machine.frame_done = 0;
   uint32_t tstates = 0;
   while (machine.running != 0 && machine.frame_done == 0 && tstates < FRAME_SLICE_TSTATES) {
-    tstates += step_machine(machine);
+    const uint32_t step = step_machine(machine);
+    tstates += step;
+    if (typing != nullptr) autotype_tick(*typing, machine.psg, step);
   }
   return tstates;
 }

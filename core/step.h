@@ -17,6 +17,8 @@
 
 namespace corvina {
 
+struct Autotype;
+
 struct Machine;
 
 // The front end's emulation slice: at most this many T-states per call of
@@ -40,7 +42,8 @@ uint32_t step_machine(Machine& machine);
 
 // One slice of the main loop: clears frame_done, then steps while the
 // machine runs until the CRTC starts a VSYNC or FRAME_SLICE_TSTATES have
-// passed. Returns the T-states run.
-uint32_t run_frame(Machine& machine);
+// passed. Each step's T-states also advance the automatic typing when one is
+// given, as the front end does. Returns the T-states run.
+uint32_t run_frame(Machine& machine, Autotype* typing = nullptr);
 
 }  // namespace corvina
