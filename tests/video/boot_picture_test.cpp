@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "config/config.h"
+#include "core/applog.h"
+#include "core/autotype.h"
 #include "core/machine.h"
 #include "core/roms.h"
 #include "core/step.h"
@@ -90,6 +92,41 @@ TEST(BootPicture, FirmwareSignOnShowsInItsColoursAndPlace) {
         return shown == kFirmwareBrightYellow ? kFirmwareBrightYellow : kFirmwareBlue;
       },
       "boot");
+}
+
+// The automatic typing as the command line starts it (three seconds after
+// power-on), read back from the rendered picture.
+TEST(BootPicture, TypedTextAndItsResultsShowOnThePicture) {
+  CORVINA_REQUIRE_TESTDATA(system_rom, "roms/cpc6128fr.rom");
+  CORVINA_REQUIRE_TESTDATA(amsdos_rom, "roms/amsdos.rom");
+  Config config;
+  config.rom.system = system_rom.string();
+  config.rom.amsdos = amsdos_rom.string();
+  Machine machine = build_machine_from_config(config);
+  ASSERT_TRUE(load_roms(machine).ok());
+  const std::vector<uint8_t> os_image = test::read_file_bytes(system_rom);
+  const auto font = test::find_rom_font(std::span<const uint8_t>(os_image).first(0x4000));
+  ASSERT_TRUE(font.has_value());
+
+  take_log_messages();
+  Autotype typing = parse_autotype_text("print \"ok\"\n10 print 1.5,-2\nlist\nrun\n");
+  EXPECT_TRUE(take_log_messages().empty()) << "every character has a key";
+  int frames = 0;
+  for (; frames < 1500 && typing.state != AutotypeState::Done; ++frames) run_frame(machine, &typing);
+  ASSERT_EQ(typing.state, AutotypeState::Done);
+  for (int i = 0; i < 25; ++i) run_frame(machine);
+
+  FrameBuffer frame;
+  render_screen(machine, frame);
+  const std::vector<std::string> rows =
+      test::read_frame_text(frame, *font, kFirmwareBlue, kFirmwareBrightYellow);
+  const std::string shown = joined(rows) + "picture: " + test::save_frame_for_inspection(frame, "typed");
+  EXPECT_TRUE(has_row(rows, "print \"ok\"")) << shown;
+  EXPECT_TRUE(has_row(rows, "ok")) << shown;
+  EXPECT_TRUE(has_row(rows, "10 PRINT 1.5,-2")) << shown;
+  // PRINT's comma moves to the next 13-column zone; positive numbers get a
+  // leading blank.
+  EXPECT_TRUE(has_row(rows, " 1.5         -2")) << shown;
 }
 
 }  // namespace
