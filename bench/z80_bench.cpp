@@ -21,27 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/flat_bus.h"
 #include "z80/cpu.h"
 
 namespace {
 
 using Memory = std::array<uint8_t, 65536>;
-
-struct BenchBus {
-  Memory memory{};
-
-  uint8_t read_byte(uint16_t address) const { return memory[address]; }
-  void write_byte(uint16_t address, uint8_t value) { memory[address] = value; }
-  uint16_t read_word(uint16_t address) const {
-    return static_cast<uint16_t>(memory[address] | (memory[static_cast<uint16_t>(address + 1)] << 8));
-  }
-  void write_word(uint16_t address, uint16_t value) {
-    memory[address] = static_cast<uint8_t>(value);
-    memory[static_cast<uint16_t>(address + 1)] = static_cast<uint8_t>(value >> 8);
-  }
-  uint8_t port_in(uint16_t) { return 0xFF; }
-  void port_out(uint16_t, uint8_t) {}
-};
 
 std::filesystem::path default_program_path() {
   if (const char* root = std::getenv("CORVINA_TESTDATA"); root && *root) {
@@ -74,7 +59,7 @@ struct Result {
 };
 
 Result run_corvina(const Memory& image, uint64_t limit) {
-  auto bus = std::make_unique<BenchBus>();
+  auto bus = std::make_unique<corvina::test::FlatBus>();
   bus->memory = image;
   corvina::Z80Cpu cpu;
   cpu.main.pc = 0x0100;

@@ -4,15 +4,15 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "config/config.h"
 #include "core/applog.h"
 #include "core/autotype.h"
 #include "core/machine.h"
-#include "core/roms.h"
 #include "core/step.h"
 #include "support/screen_text.h"
+#include "support/rom_machine.h"
 #include "support/testdata.h"
 
 namespace corvina {
@@ -40,11 +40,9 @@ TEST(Boot, BasicSignsOnAndIsReady) {
   for (const BootCase& c : cases) {
     SCOPED_TRACE(c.system_rom);
     CORVINA_REQUIRE_TESTDATA(system_rom, c.system_rom);
-    Config config;
-    config.rom.system = system_rom.string();
-    config.rom.amsdos = amsdos_rom.string();
-    Machine machine = build_machine_from_config(config);
-    ASSERT_TRUE(load_roms(machine).ok());
+    Result<Machine> built = test::build_rom_machine(system_rom, amsdos_rom);
+    ASSERT_TRUE(built.ok()) << built.error().message;
+    Machine machine = std::move(built).value();
     const std::vector<uint8_t> os = test::read_file_bytes(system_rom);
     const std::optional<test::ScreenFont> font = test::find_rom_font(os);
     ASSERT_TRUE(font.has_value());
@@ -80,11 +78,9 @@ TEST(Boot, BasicSignsOnAndIsReady) {
 TEST(Boot, TypedProgramRuns) {
   CORVINA_REQUIRE_TESTDATA(system_rom, "roms/cpc6128fr.rom");
   CORVINA_REQUIRE_TESTDATA(amsdos_rom, "roms/amsdos.rom");
-  Config config;
-  config.rom.system = system_rom.string();
-  config.rom.amsdos = amsdos_rom.string();
-  Machine machine = build_machine_from_config(config);
-  ASSERT_TRUE(load_roms(machine).ok());
+  Result<Machine> built = test::build_rom_machine(system_rom, amsdos_rom);
+  ASSERT_TRUE(built.ok()) << built.error().message;
+  Machine machine = std::move(built).value();
   const std::optional<test::ScreenFont> font = test::find_rom_font(test::read_file_bytes(system_rom));
   ASSERT_TRUE(font.has_value());
   Autotype typing = parse_autotype_text("10 PRINT 12345:GOTO 10\rRUN\r");

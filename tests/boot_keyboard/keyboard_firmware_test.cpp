@@ -6,16 +6,16 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "config/config.h"
 #include "core/applog.h"
 #include "core/autotype.h"
 #include "core/keyboard.h"
 #include "core/machine.h"
-#include "core/roms.h"
 #include "core/step.h"
 #include "support/screen_text.h"
+#include "support/rom_machine.h"
 #include "support/testdata.h"
 
 namespace corvina {
@@ -53,11 +53,9 @@ std::optional<BootedCpc> build_french_cpc() {
   const auto system_rom = test::find_testdata("roms/cpc6128fr.rom");
   const auto amsdos_rom = test::find_testdata("roms/amsdos.rom");
   if (!system_rom || !amsdos_rom) return std::nullopt;
-  Config config;
-  config.rom.system = system_rom->string();
-  config.rom.amsdos = amsdos_rom->string();
-  BootedCpc cpc{build_machine_from_config(config), {}};
-  if (!load_roms(cpc.machine).ok()) return std::nullopt;
+  Result<Machine> built = test::build_rom_machine(*system_rom, *amsdos_rom);
+  if (!built.ok()) return std::nullopt;
+  BootedCpc cpc{std::move(built).value(), {}};
   const std::optional<test::ScreenFont> font = test::find_rom_font(test::read_file_bytes(*system_rom));
   if (!font) return std::nullopt;
   cpc.font = *font;

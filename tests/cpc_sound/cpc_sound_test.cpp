@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/config.h"
@@ -13,10 +14,10 @@
 #include "core/io.h"
 #include "core/machine.h"
 #include "core/psg.h"
-#include "core/roms.h"
 #include "core/sound.h"
 #include "core/step.h"
 #include "support/signal.h"
+#include "support/rom_machine.h"
 #include "support/testdata.h"
 
 namespace corvina {
@@ -119,11 +120,9 @@ TEST(CpcSound, EmulatedTimeGivesExactly44100SamplesASecond) {
 TEST(CpcSound, BasicSoundCommandPlaysItsPitch) {
   CORVINA_REQUIRE_TESTDATA(system_rom, "roms/cpc6128fr.rom");
   CORVINA_REQUIRE_TESTDATA(amsdos_rom, "roms/amsdos.rom");
-  Config config;
-  config.rom.system = system_rom.string();
-  config.rom.amsdos = amsdos_rom.string();
-  Machine machine = build_machine_from_config(config);
-  ASSERT_TRUE(load_roms(machine).ok());
+  Result<Machine> built = test::build_rom_machine(system_rom, amsdos_rom);
+  ASSERT_TRUE(built.ok()) << built.error().message;
+  Machine machine = std::move(built).value();
   // Booted to BASIC's prompt, with the keyboard being read.
   for (int frame = 0; frame < 80; ++frame) run_frame(machine);
   take_psg_samples(machine.psg);

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "config/config.h"
 #include "core/applog.h"
 #include "core/autotype.h"
 #include "core/machine.h"
-#include "core/roms.h"
 #include "core/step.h"
 #include "core/video.h"
 #include "frame_check.h"
 #include "frame_text.h"
 #include "support/screen_text.h"
+#include "support/rom_machine.h"
 #include "support/testdata.h"
 
 namespace corvina {
@@ -38,11 +38,9 @@ bool has_row(const std::vector<std::string>& rows, const std::string& wanted) {
 TEST(BootPicture, FirmwareSignOnShowsInItsColoursAndPlace) {
   CORVINA_REQUIRE_TESTDATA(system_rom, "roms/cpc6128fr.rom");
   CORVINA_REQUIRE_TESTDATA(amsdos_rom, "roms/amsdos.rom");
-  Config config;
-  config.rom.system = system_rom.string();
-  config.rom.amsdos = amsdos_rom.string();
-  Machine machine = build_machine_from_config(config);
-  ASSERT_TRUE(load_roms(machine).ok());
+  Result<Machine> built = test::build_rom_machine(system_rom, amsdos_rom);
+  ASSERT_TRUE(built.ok()) << built.error().message;
+  Machine machine = std::move(built).value();
 
   const std::vector<uint8_t> os_image = test::read_file_bytes(system_rom);
   const auto font = test::find_rom_font(std::span<const uint8_t>(os_image).first(0x4000));
@@ -99,11 +97,9 @@ TEST(BootPicture, FirmwareSignOnShowsInItsColoursAndPlace) {
 TEST(BootPicture, TypedTextAndItsResultsShowOnThePicture) {
   CORVINA_REQUIRE_TESTDATA(system_rom, "roms/cpc6128fr.rom");
   CORVINA_REQUIRE_TESTDATA(amsdos_rom, "roms/amsdos.rom");
-  Config config;
-  config.rom.system = system_rom.string();
-  config.rom.amsdos = amsdos_rom.string();
-  Machine machine = build_machine_from_config(config);
-  ASSERT_TRUE(load_roms(machine).ok());
+  Result<Machine> built = test::build_rom_machine(system_rom, amsdos_rom);
+  ASSERT_TRUE(built.ok()) << built.error().message;
+  Machine machine = std::move(built).value();
   const std::vector<uint8_t> os_image = test::read_file_bytes(system_rom);
   const auto font = test::find_rom_font(std::span<const uint8_t>(os_image).first(0x4000));
   ASSERT_TRUE(font.has_value());

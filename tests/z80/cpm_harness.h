@@ -10,25 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "support/flat_bus.h"
 #include "z80/cpu.h"
 
 namespace corvina::test {
-
-struct CpmBus {
-  std::array<uint8_t, 65536> memory{};
-
-  uint8_t read_byte(uint16_t address) const { return memory[address]; }
-  void write_byte(uint16_t address, uint8_t value) { memory[address] = value; }
-  uint16_t read_word(uint16_t address) const {
-    return static_cast<uint16_t>(memory[address] | (memory[static_cast<uint16_t>(address + 1)] << 8));
-  }
-  void write_word(uint16_t address, uint16_t value) {
-    memory[address] = static_cast<uint8_t>(value);
-    memory[static_cast<uint16_t>(address + 1)] = static_cast<uint8_t>(value >> 8);
-  }
-  uint8_t port_in(uint16_t) { return 0xFF; }
-  void port_out(uint16_t, uint8_t) {}
-};
 
 struct CpmRun {
   std::string output;
@@ -38,7 +23,7 @@ struct CpmRun {
 
 inline CpmRun run_cpm_program(const std::vector<uint8_t>& program, uint64_t max_tstates) {
   CpmRun run;
-  auto bus = std::make_unique<CpmBus>();
+  auto bus = std::make_unique<FlatBus>();
   for (size_t i = 0; i < program.size() && 0x100 + i < bus->memory.size(); ++i) {
     bus->memory[0x100 + i] = program[i];
   }
