@@ -8,7 +8,7 @@
 #include "config/config.h"
 #include "core/io.h"
 #include "core/machine.h"
-#include "step_test_support.h"
+#include "support/program_machine.h"
 
 namespace corvina {
 namespace {

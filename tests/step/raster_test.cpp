@@ -8,7 +8,7 @@
 #include "core/machine.h"
 #include "core/raster.h"
 #include "core/step.h"
-#include "step_test_support.h"
+#include "support/program_machine.h"
 
 namespace corvina {
 namespace {

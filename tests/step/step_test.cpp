@@ -9,7 +9,7 @@
 #include "core/applog.h"
 #include "core/machine.h"
 #include "core/step.h"
-#include "step_test_support.h"
+#include "support/program_machine.h"
 #include "z80/registers.h"
 
 namespace corvina {

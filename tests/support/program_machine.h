@@ -1,5 +1,5 @@
 // A machine with both ROMs paged out and a Z80 program in RAM: the fixture
-// of the step, raster and port tests.
+// of the step, raster, port and debugger tests.
 #pragma once
 
 #include <cstdint>

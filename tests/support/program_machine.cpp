@@ -1,4 +1,4 @@
-#include "step_test_support.h"
+#include "support/program_machine.h"
 
 #include "core/memory.h"
 
