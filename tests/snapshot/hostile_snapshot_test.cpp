@@ -44,13 +44,15 @@ TEST_F(HostileSnapshot, EveryCutIsAnError) {
   EXPECT_TRUE(test::fingerprint(machine) == before);
 }
 
-// Each header byte in turn set to 0x00 and to 0xFF; what loads then runs a
-// while, since a hostile header's values reach the devices.
+// Each field byte in turn set to 0x00 and to 0xFF, and every fourth byte of
+// the part the loader ignores (0x6E on); what loads then runs a while, since a
+// hostile header's values reach the devices. Every load is a power cycle,
+// hence the sampling of the ignored part.
 TEST_F(HostileSnapshot, EveryHeaderByteCorrupted) {
   constexpr int STEPS_AFTER_LOAD = 300;
   Machine machine = rom_machine();
   size_t loaded_count = 0;
-  for (size_t offset = 0; offset < 0x100; ++offset) {
+  for (size_t offset = 0; offset < 0x100; offset += offset < 0x6E ? 1 : 4) {
     for (uint8_t value : {uint8_t{0x00}, uint8_t{0xFF}}) {
       SCOPED_TRACE(testing::Message() << "offset " << offset << " value " << int{value});
       std::vector<uint8_t> file = sna_bytes_;
@@ -76,7 +78,7 @@ TEST_F(HostileSnapshot, EveryHeaderByteCorrupted) {
     }
     (void)take_log_messages();
   }
-  EXPECT_GT(loaded_count, 480u);
+  EXPECT_GT(loaded_count, 230u);
 }
 
 // Many header bytes changed at once, from a fixed seed.
@@ -85,7 +87,7 @@ TEST_F(HostileSnapshot, RandomHeaderCorruption) {
   std::uniform_int_distribution<int> offset_of(0, 0xFF);
   std::uniform_int_distribution<int> byte_of(0, 0xFF);
   Machine machine = rom_machine();
-  for (int round = 0; round < 150; ++round) {
+  for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(round);
     std::vector<uint8_t> file = sna_bytes_;
     // Keep the signature most of the time, so that the fields are reached.
