@@ -1,17 +1,8 @@
 #include "core/ppi.h"
 
-#include <array>
-
 namespace corvina {
 
 namespace {
-
-// The AY keeps only the bits each register implements: fine tone periods
-// are 12 bits, the noise period and the three amplitudes 5 bits, the
-// envelope shape 4 bits (AY-3-8910/8912 datasheet, register array table).
-constexpr std::array<uint8_t, 16> AY_REGISTER_MASKS = {
-    0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0x1F, 0xFF,
-    0x1F, 0x1F, 0x1F, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF};
 
 constexpr uint8_t AY_BUS_MASK = 0xC0;
 constexpr uint8_t AY_BUS_READ = 0x40;
@@ -32,12 +23,7 @@ void ay_bus_action(const Ppi& ppi, Psg& psg) {
   switch (ppi.port_c & AY_BUS_MASK) {
     case AY_BUS_WRITE:
       if (psg.selected_register < psg.registers.size()) {
-        const uint8_t r = psg.selected_register;
-        // The sound so far was made with the old register value.
-        flush_psg_sound(psg);
-        psg.registers[r] = ppi.port_a & AY_REGISTER_MASKS[r];
-        // Any R13 write retriggers the envelope, even with an unchanged value.
-        if (r == 13) restart_envelope(psg.sound, psg.registers[r]);
+        psg_write_register(psg, psg.selected_register, ppi.port_a);
       }
       break;
     case AY_BUS_LATCH:

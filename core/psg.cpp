@@ -32,6 +32,15 @@ void run_key_events(Psg& psg, uint32_t tstates) {
   events.resize(kept);
 }
 
+void psg_write_register(Psg& psg, uint8_t r, uint8_t value) {
+  CHECK(r < psg.registers.size());
+  // The sound so far was made with the old register value.
+  flush_psg_sound(psg);
+  psg.registers[r] = value & AY_REGISTER_MASKS[r];
+  // Any R13 write retriggers the envelope, even with an unchanged value.
+  if (r == 13) restart_envelope(psg.sound, psg.registers[r]);
+}
+
 void flush_psg_sound(Psg& psg) {
   if (psg.sound_pending_tstates == 0) return;
   clock_sound(psg.sound, psg.registers, psg.sound_pending_tstates);

@@ -64,6 +64,17 @@ struct Psg {
   std::optional<LayoutKeyHold> layout_hold_5;
 };
 
+// The AY keeps only the bits each register implements: fine tone periods
+// are 12 bits, the noise period and the three amplitudes 5 bits, the
+// envelope shape 4 bits (AY-3-8910/8912 datasheet, register array table).
+inline constexpr std::array<uint8_t, 16> AY_REGISTER_MASKS = {
+    0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0x1F, 0xFF,
+    0x1F, 0x1F, 0x1F, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF};
+
+// Writes AY register `r` (0-15) as the chip latches it: masked, with the
+// sound so far made from the old value, and R13 restarting the envelope.
+void psg_write_register(Psg& psg, uint8_t r, uint8_t value);
+
 // Runs the sound generator over the T-states clock_psg has batched up. Called
 // before an AY register or the tape level changes, and before the samples
 // are taken.
