@@ -55,12 +55,12 @@ TEST(AmsdosDisk, CatListsHelloAndTheProgramLoads) {
   std::vector<std::string> rows = type_and_wait(machine, *font, "cat\r", "K free");
   // The README: one file, HELLO.BAS, on a data-format disk (178K).
   EXPECT_TRUE(screen_has(rows, "Drive A: user  0")) << test::screen_text_block(machine, *font);
-  EXPECT_TRUE(screen_has(rows, "HELLO   .BAS")) << test::screen_text_block(machine, *font);
-  EXPECT_TRUE(screen_has(rows, "K free")) << test::screen_text_block(machine, *font);
+  EXPECT_TRUE(screen_has(rows, "HELLO   .BAS   1K")) << test::screen_text_block(machine, *font);
+  EXPECT_TRUE(screen_has(rows, "177K free")) << test::screen_text_block(machine, *font);
 
   // Loading the program reads its sectors; its listing holds the text it prints.
   rows = type_and_wait(machine, *font, "load\"hello\"\rlist\r", "Hello, World !");
-  EXPECT_TRUE(screen_has(rows, "Hello, World !")) << test::screen_text_block(machine, *font);
+  EXPECT_TRUE(screen_has(rows, "10 PRINT #8,\"Hello, World !\"")) << test::screen_text_block(machine, *font);
   EXPECT_FALSE(screen_has(rows, "not found")) << test::screen_text_block(machine, *font);
   EXPECT_EQ(machine.unimplemented_count, 0u);
   // Reading never writes the file back.
