@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/dsk.h"
@@ -149,37 +150,32 @@ TEST(DskImage, CorruptHeadersAreSafe) {
   struct Damage {
     const char* name;
     bool extended;
-    size_t offset;
-    uint8_t value;
-    const char* error;  // nullptr: parses
+    std::vector<std::pair<size_t, uint8_t>> writes;  // offset, new byte
+    const char* error;                                // nullptr: parses
   };
   const std::vector<Damage> damages = {
-      {"bad signature", false, 0, 'X', "Unrecognized DSK format (invalid signature)"},
-      {"lower-case extended", true, 0, 'e', "Unrecognized DSK format (invalid signature)"},
-      {"255 tracks, standard", false, 48, 255, nullptr},
-      {"255 sides, standard", false, 49, 255, nullptr},
-      {"zero track size", false, 50, 0, nullptr},  // with byte 51 also 0 below
-      {"track size 0xFF01", false, 51, 0xFF, nullptr},
-      {"255 tracks, extended", true, 48, 255, nullptr},
-      {"255 sides, extended", true, 49, 255, nullptr},
-      {"huge block size", true, 52, 0xFF, nullptr},
-      {"sector count 255", false, 256 + 21, 255, nullptr},
-      {"sector N 255", false, 256 + 24 + 3, 255, nullptr},
-      {"extended sector length 0xFFFF", true, 256 + 24 + 7, 0xFF, nullptr},
+      {"bad signature", false, {{0, 'X'}}, "Unrecognized DSK format (invalid signature)"},
+      {"lower-case extended", true, {{0, 'e'}}, "Unrecognized DSK format (invalid signature)"},
+      {"zero track size", false, {{50, 0}, {51, 0}}, "Zero track size in DSK header"},
+      {"255 tracks, standard", false, {{48, 255}}, nullptr},
+      {"255 sides, standard", false, {{49, 255}}, nullptr},
+      {"track size 0xFF00", false, {{50, 0}, {51, 0xFF}}, nullptr},
+      {"track size 1", false, {{50, 1}, {51, 0}}, nullptr},
+      {"255 tracks, extended", true, {{48, 255}}, nullptr},
+      {"255 sides, extended", true, {{49, 255}}, nullptr},
+      {"huge block size", true, {{52, 0xFF}}, nullptr},
+      {"sector count 255", false, {{256 + 21, 255}}, nullptr},
+      {"sector N 255", false, {{256 + 24 + 3, 255}}, nullptr},
+      {"extended sector length 0xFFFF", true, {{256 + 24 + 6, 0xFF}, {256 + 24 + 7, 0xFF}}, nullptr},
   };
   const std::vector<uint8_t> extended = test::read_file_bytes(extended_path);
   const std::vector<uint8_t> standard = test::read_file_bytes(standard_path);
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.name);
     std::vector<uint8_t> bytes = damage.extended ? extended : standard;
-    bytes[damage.offset] = damage.value;
-    if (std::string(damage.name) == "zero track size") bytes[51] = 0;
-    if (std::string(damage.name) == "extended sector length 0xFFFF") bytes[256 + 24 + 6] = 0xFF;
+    for (const auto& [offset, value] : damage.writes) bytes[offset] = value;
     Result<std::vector<Track>> parsed = parse_dsk(bytes);
-    if (std::string(damage.name) == "zero track size") {
-      ASSERT_FALSE(parsed.ok());
-      EXPECT_EQ(parsed.error().message, "Zero track size in DSK header");
-    } else if (damage.error != nullptr) {
+    if (damage.error != nullptr) {
       ASSERT_FALSE(parsed.ok());
       EXPECT_EQ(parsed.error().message, damage.error);
     } else {
