@@ -1,11 +1,35 @@
 #include "core/drive.h"
 
-namespace corvina {
+#include <utility>
 
-// TODO: the DSK reader is not written yet, so no disk can be inserted: a
-// power cycle re-inserting a disk leaves the drive empty.
-Result<void> load_dsk_file(Drive& /*drive*/, const std::string& path) {
-  return make_error("Disk images are not supported yet: " + path);
+#include "core/dsk.h"
+#include "core/file_read.h"
+#include "core/text_format.h"
+
+namespace corvina {
+namespace {
+
+// Far above any real image (an 84-track double-sided extended disk is about
+// 1 MB); it keeps a device node or a huge stray file from filling memory.
+constexpr size_t MAX_DSK_FILE_BYTES = 32 * 1024 * 1024;
+
+}  // namespace
+
+Result<void> load_dsk_file(Drive& drive, const std::string& path) {
+  Result<std::vector<uint8_t>> bytes = read_file_prefix(path, MAX_DSK_FILE_BYTES + 1);
+  if (!bytes.ok()) return bytes.error();
+  if (bytes.value().size() > MAX_DSK_FILE_BYTES) {
+    return make_error(format("DSK file too large (over {} MB)", MAX_DSK_FILE_BYTES / (1024 * 1024)));
+  }
+  Result<std::vector<Track>> tracks = parse_dsk(bytes.value());
+  if (!tracks.ok()) return tracks.error();
+  drive.tracks = std::move(tracks).value();
+  drive.inserted = 1;
+  drive.path = path;
+  drive.cylinder = 0;
+  drive.sector_id = POWER_ON_SECTOR_ID;
+  drive.head = 0;
+  return {};
 }
 
 }  // namespace corvina

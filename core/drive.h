@@ -3,7 +3,8 @@
 //
 // The image comes from a DSK file (standard "MV - CPC" or "EXTENDED") and is
 // written back over that file, always as a standard DSK, after every
-// completed write or format. Not modelled: drive mechanics (step rates, index
+// completed write or format; the new file is written beside the old one and
+// renamed over it, so a failed write never leaves a damaged disk. Not modelled: drive mechanics (step rates, index
 // pulses, write protection) and sector IDs' C, H and N as stored in the file
 // (the writer derives them from the track).
 #pragma once

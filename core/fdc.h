@@ -9,10 +9,14 @@
 // overrun, and the drive-ready signal's timing.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/drive.h"
+#include "core/result.h"
 
 namespace corvina {
 
@@ -24,6 +28,31 @@ enum class FdcPhase : uint8_t {
 };
 
 inline constexpr uint8_t FORMAT_POWER_ON_FILLER = 0xE5;
+
+// Command bytes by the low five bits of the first byte (the MT, MF and SK
+// bits 7-5 do not choose the command); 1 for the codes without a command.
+inline constexpr std::array<uint8_t, 32> COMMAND_LENGTHS = {
+    1, 1, 1,  // 0-2: invalid
+    3,        // 3: SPECIFY
+    2,        // 4: SENSE DRIVE STATUS
+    9,        // 5: WRITE DATA
+    9,        // 6: READ DATA
+    2,        // 7: RECALIBRATE
+    1,        // 8: SENSE INTERRUPT STATUS
+    9,        // 9: WRITE DELETED DATA
+    2,        // 10: READ ID
+    1,        // 11: invalid
+    9,        // 12: READ DELETED DATA
+    6,        // 13: FORMAT TRACK
+    1,        // 14: invalid
+    3,        // 15: SEEK
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // 16-31: invalid
+};
+
+// Time of a sector slot when the track is unknown: 0.2 s at 4 MHz.
+inline constexpr uint32_t NO_TRACK_SECTOR_TSTATES = 800'000;
+// READ ID's wait when no sector passes under the head: two revolutions' worth.
+inline constexpr uint32_t READ_ID_NO_DISK_TSTATES = 1'600'000;
 
 struct Fdc {
   std::vector<uint8_t> command;     // bytes of the command being collected
@@ -63,6 +92,34 @@ uint8_t fdc_read_data(Fdc& fdc);
 // A CPU write to the data register (port FB7F): the next command or sector
 // byte.
 void fdc_write_data(Fdc& fdc, uint8_t value);
+
+// READ DATA (`deleted` false) or READ DELETED DATA (true) with the collected
+// command: the matching sectors' data becomes the read execution phase, or
+// the result reports why there is none.
+void fdc_read_sectors(Fdc& fdc, bool deleted);
+
+// T-states of one sector slot of the selected drive's track `cylinder` on
+// side `head`: each sector counts as its data plus 100 bytes of gaps and
+// header, each byte as 128 T-states (32 us), the revolution capped at 0.2 s.
+uint32_t sector_time(const Fdc& fdc, uint8_t cylinder, uint8_t head);
+
+struct SectorAddress {
+  uint8_t id = 0;
+  uint64_t size = 0;
+
+  friend bool operator==(const SectorAddress&, const SectorAddress&) = default;
+};
+
+// The first track numbered `cylinder` on side `head` and, of its sectors, the
+// one at position `index` mod their count, in image order; nothing when there
+// is no such track or it has no sectors.
+std::optional<SectorAddress> find_track(const std::vector<Track>& tracks, uint8_t cylinder, uint8_t head,
+                                        uint64_t index);
+
+// Writes the image of the drive of `selected_unit` over its file, unless it
+// has none or came from no file; a failure is logged and the image in memory
+// keeps the change.
+void save_dsk_file(Fdc& fdc);
 
 // Loads the DSK file at `path` into drive B when drive B is enabled, then
 // resets the command state and logs the insertion.
