@@ -1,0 +1,62 @@
+#include "console_test_support.h"
+
+#include <stdlib.h>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "core/check.h"
+#include "core/console_parse.h"
+
+namespace fs = std::filesystem;
+
+namespace corvina::test {
+
+ConsoleOutput console_result(Machine& machine, std::string_view line) {
+  clone_command_sender(machine).send(parse_console_command(line));
+  std::optional<ConsoleOutput> output = run_console_command(machine);
+  CHECK(output.has_value());
+  return std::move(*output);
+}
+
+std::string console(Machine& machine, std::string_view line) {
+  ConsoleOutput output = console_result(machine, line);
+  if (!output.ok()) {
+    ADD_FAILURE() << "\"" << line << "\" failed: " << output.error();
+    return std::string();
+  }
+  return output.value();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+ConsoleHome::ConsoleHome() {
+  std::string pattern = (fs::temp_directory_path() / "corvina-console-XXXXXX").string();
+  CHECK(::mkdtemp(pattern.data()) != nullptr);
+  home_ = pattern;
+  if (const char* home = std::getenv("HOME")) old_home_ = home;
+  ::setenv("HOME", home_.c_str(), 1);
+}
+
+ConsoleHome::~ConsoleHome() {
+  if (old_home_) {
+    ::setenv("HOME", old_home_->c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+  std::error_code error;
+  fs::remove_all(home_, error);
+}
+
+}  // namespace corvina::test
