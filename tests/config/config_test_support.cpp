@@ -20,37 +20,6 @@ namespace fs = std::filesystem;
 
 namespace corvina::test {
 
-TempHome::TempHome(bool own_cwd) {
-  std::string pattern = (fs::temp_directory_path() / "corvina-config-XXXXXX").string();
-  CHECK(::mkdtemp(pattern.data()) != nullptr);
-  root_ = pattern;
-  home_ = root_ / "home";
-  fs::create_directories(home_);
-  if (const char* home = std::getenv("HOME")) old_home_ = home;
-  ::setenv("HOME", home_.c_str(), 1);
-  if (own_cwd) {
-    cwd_ = root_ / "cwd";
-    fs::create_directories(cwd_);
-    old_cwd_ = fs::current_path();
-    fs::current_path(cwd_);
-  }
-}
-
-TempHome::~TempHome() {
-  if (!old_cwd_.empty()) fs::current_path(old_cwd_);
-  if (old_home_) {
-    ::setenv("HOME", old_home_->c_str(), 1);
-  } else {
-    ::unsetenv("HOME");
-  }
-  std::error_code error;
-  fs::remove_all(root_, error);
-}
-
-fs::path TempHome::config_file() const { return home_ / ".config" / "corvina" / "config.toml"; }
-
-void TempHome::unset_home() { ::unsetenv("HOME"); }
-
 void write_text(const fs::path& path, std::string_view text) {
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary);

@@ -10,33 +10,9 @@
 #include <vector>
 
 #include "config/config.h"
+#include "support/temp_dir.h"
 
 namespace corvina::test {
-
-// Points HOME at a fresh temporary directory for the life of the object and
-// puts the old value back afterwards; with `own_cwd`, also moves into a
-// second fresh directory. Unique per process, so parallel test runs never
-// share files, and never the real home directory.
-class TempHome {
- public:
-  explicit TempHome(bool own_cwd = false);
-  TempHome(const TempHome&) = delete;
-  TempHome& operator=(const TempHome&) = delete;
-  ~TempHome();
-
-  const std::filesystem::path& home() const { return home_; }
-  const std::filesystem::path& cwd() const { return cwd_; }
-  std::filesystem::path config_file() const;
-  // Removes HOME from the environment (restored by the destructor).
-  void unset_home();
-
- private:
-  std::filesystem::path root_;
-  std::filesystem::path home_;
-  std::filesystem::path cwd_;
-  std::optional<std::string> old_home_;
-  std::filesystem::path old_cwd_;
-};
 
 void write_text(const std::filesystem::path& path, std::string_view text);
 std::string read_text(const std::filesystem::path& path);

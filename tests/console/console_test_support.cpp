@@ -41,22 +41,4 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-ConsoleHome::ConsoleHome() {
-  std::string pattern = (fs::temp_directory_path() / "corvina-console-XXXXXX").string();
-  CHECK(::mkdtemp(pattern.data()) != nullptr);
-  home_ = pattern;
-  if (const char* home = std::getenv("HOME")) old_home_ = home;
-  ::setenv("HOME", home_.c_str(), 1);
-}
-
-ConsoleHome::~ConsoleHome() {
-  if (old_home_) {
-    ::setenv("HOME", old_home_->c_str(), 1);
-  } else {
-    ::unsetenv("HOME");
-  }
-  std::error_code error;
-  fs::remove_all(home_, error);
-}
-
 }  // namespace corvina::test

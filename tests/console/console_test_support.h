@@ -11,6 +11,7 @@
 
 #include "core/console.h"
 #include "core/machine.h"
+#include "support/temp_dir.h"
 
 namespace corvina::test {
 
@@ -22,19 +23,5 @@ std::string console(Machine& machine, std::string_view line);
 
 // The text split into its lines (each without its '\n').
 std::vector<std::string> lines_of(const std::string& text);
-
-// Points HOME at a fresh temporary directory for the life of the object.
-class ConsoleHome {
- public:
-  ConsoleHome();
-  ConsoleHome(const ConsoleHome&) = delete;
-  ConsoleHome& operator=(const ConsoleHome&) = delete;
-  ~ConsoleHome();
-  const std::filesystem::path& path() const { return home_; }
-
- private:
-  std::filesystem::path home_;
-  std::optional<std::string> old_home_;
-};
 
 }  // namespace corvina::test

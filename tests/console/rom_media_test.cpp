@@ -32,7 +32,7 @@ bool starts_with(const std::string& text, std::string_view prefix) { return text
   Machine machine = std::move(built).value()
 
 TEST(ConsoleRom, PowerCycleLogsItsLinesAndKeepsTheDebuggerState) {
-  test::ConsoleHome home;
+  test::TempHome home;
   BUILD_ROM_MACHINE(machine);
   console(machine, "ram 8");
   console(machine, "tapevol 50");
@@ -62,7 +62,7 @@ TEST(ConsoleRom, DisassemblesTheFirmwareEntry) {
 }
 
 TEST(ConsoleMedia, DisksInsertEjectAndBlank) {
-  test::ConsoleHome home;
+  test::TempHome home;
   CORVINA_REQUIRE_TESTDATA(hello, "media/hello.dsk");
   BUILD_ROM_MACHINE(machine);
   take_log_messages();
@@ -85,23 +85,23 @@ TEST(ConsoleMedia, DisksInsertEjectAndBlank) {
   EXPECT_EQ(console(machine, "disk eject b"), "");
   EXPECT_TRUE(logged(take_log_messages(), "Floppy DSK Ejected from drive B"));
 
-  const std::string missing = (home.path() / "missing.dsk").string();
+  const std::string missing = (home.home() / "missing.dsk").string();
   EXPECT_TRUE(starts_with(console(machine, "disk " + missing), "Error loading disk: "));
   EXPECT_EQ(machine.fdc.with([](const Fdc& fdc) { return fdc.drive_a.inserted; }), 0);
 
-  const std::string blank = (home.path() / "new.dsk").string();
+  const std::string blank = (home.home() / "new.dsk").string();
   EXPECT_EQ(console(machine, "blank " + blank), "Blank disk created and inserted: " + blank + "\n");
   EXPECT_TRUE(fs::exists(blank));
   EXPECT_EQ(machine.fdc.with([](const Fdc& fdc) { return fdc.drive_a.path; }), blank);
   // The file now exists: it is not overwritten.
   EXPECT_TRUE(starts_with(console(machine, "blank " + blank), "Error creating blank disk: "));
-  const std::string blank_b = (home.path() / "new-b.dsk").string();
+  const std::string blank_b = (home.home() / "new-b.dsk").string();
   EXPECT_EQ(console(machine, "blank " + blank_b + " b"), "Blank disk created and inserted: " + blank_b + "\n");
   EXPECT_EQ(machine.fdc.with([](const Fdc& fdc) { return fdc.drive_b.path; }), blank_b);
 }
 
 TEST(ConsoleMedia, TapeInsertAndEject) {
-  test::ConsoleHome home;
+  test::TempHome home;
   CORVINA_REQUIRE_TESTDATA(tape, "media/cpcrogue.cdt");
   BUILD_ROM_MACHINE(machine);
   take_log_messages();
@@ -110,16 +110,16 @@ TEST(ConsoleMedia, TapeInsertAndEject) {
   EXPECT_EQ(console(machine, "tape eject"), "");
   EXPECT_TRUE(logged(take_log_messages(), "Tape Ejected"));
   EXPECT_FALSE(machine.tape.with([](const TapeDeck& deck) { return deck.path; }).has_value());
-  const std::string missing = (home.path() / "missing.cdt").string();
+  const std::string missing = (home.home() / "missing.cdt").string();
   EXPECT_TRUE(starts_with(console(machine, "tape " + missing), "Error loading tape: "));
 }
 
 TEST(ConsoleMedia, SnapshotsSaveAndLoad) {
-  test::ConsoleHome home;
+  test::TempHome home;
   CORVINA_REQUIRE_TESTDATA(snapshot, "media/cpcrogue.sna");
   BUILD_ROM_MACHINE(machine);
   EXPECT_EQ(console(machine, "snapload"), "Usage: snapload <file.sna>\n");
-  const std::string missing = (home.path() / "missing.sna").string();
+  const std::string missing = (home.home() / "missing.sna").string();
   EXPECT_TRUE(starts_with(console(machine, "snapload " + missing), "Error loading snapshot: "));
 
   take_log_messages();
@@ -130,11 +130,11 @@ TEST(ConsoleMedia, SnapshotsSaveAndLoad) {
 
   // A bare name goes to the snapshot directory of the data directory.
   EXPECT_EQ(console(machine, "snap"), "");
-  EXPECT_TRUE(fs::exists(home.path() / ".corvina" / "SNA" / "snapshot.sna"));
-  const std::string saved = (home.path() / "mine.sna").string();
+  EXPECT_TRUE(fs::exists(home.home() / ".corvina" / "SNA" / "snapshot.sna"));
+  const std::string saved = (home.home() / "mine.sna").string();
   EXPECT_EQ(console(machine, "snap " + saved), "");
-  EXPECT_EQ(fs::file_size(saved), fs::file_size(home.path() / ".corvina" / "SNA" / "snapshot.sna"));
-  const std::string unwritable = (home.path() / "no-such-dir" / "x.sna").string();
+  EXPECT_EQ(fs::file_size(saved), fs::file_size(home.home() / ".corvina" / "SNA" / "snapshot.sna"));
+  const std::string unwritable = (home.home() / "no-such-dir" / "x.sna").string();
   EXPECT_TRUE(starts_with(console(machine, "snap " + unwritable), "Error saving snapshot: "));
 }
 

@@ -150,18 +150,18 @@ TEST(ConsoleTrace, StartStopDumpAndStatus) {
 }
 
 TEST(ConsoleTrace, SaveWritesTheWholeDump) {
-  test::ConsoleHome home;
+  test::TempHome home;
   Machine machine = program_machine(PROGRAM);
   console(machine, "t on");
   for (int i = 0; i < 50; ++i) step_machine(machine);
-  const std::filesystem::path file = home.path() / "trace.txt";
+  const std::filesystem::path file = home.home() / "trace.txt";
   EXPECT_EQ(console(machine, "t save " + file.string()), "50 instruction(s) written to " + file.string() + "\n");
   std::ifstream in(file, std::ios::binary);
   std::stringstream written;
   written << in.rdbuf();
   EXPECT_EQ(written.str(), format_trace_dump(machine.trace, TRACE_DUMP_ALL));
 
-  const std::string missing = (home.path() / "no-such-dir" / "t.txt").string();
+  const std::string missing = (home.home() / "no-such-dir" / "t.txt").string();
   EXPECT_EQ(console(machine, "t save " + missing), "Can't write " + missing + ": No such file or directory\n");
 }
 

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace corvina::test {
 
 // One sector entry of a hand-made Track-Info block.
@@ -94,30 +96,6 @@ inline std::vector<uint8_t> extended_dsk(const std::vector<TrackSpec>& tracks, u
     file.insert(file.end(), block.begin(), block.end());
   }
   return file;
-}
-
-// A fresh directory under the system's temporary folder, removed on scope exit.
-class TempDir {
- public:
-  TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "corvina-fdc-XXXXXX").string();
-  const char* made = ::mkdtemp(pattern.data());
-  path_ = made != nullptr ? std::filesystem::path(made) : std::filesystem::path();
-}
-
-inline TempDir::~TempDir() {
-  std::error_code error;
-  if (!path_.empty()) std::filesystem::remove_all(path_, error);
 }
 
 }  // namespace corvina::test

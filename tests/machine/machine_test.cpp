@@ -27,8 +27,8 @@ constexpr float NAN_F = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF_F = std::numeric_limits<float>::infinity();
 
 // A machine whose ROM paths name a made-up ROM set, so power cycles succeed.
-Machine machine_with_roms(const test::ScopedHome& home, Config config = {}) {
-  config.rom = test::write_fake_rom_set(home.path() / "roms");
+Machine machine_with_roms(const test::TempHome& home, Config config = {}) {
+  config.rom = test::write_fake_rom_set(home.home() / "roms");
   Machine machine = build_machine_from_config(config);
   EXPECT_TRUE(load_roms(machine).ok());
   return machine;
@@ -47,7 +47,7 @@ TEST(MachineBuild, MissingOrInvalidConfigFileGivesDefaultsAndOneLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::ScopedHome home;
+    test::TempHome home;
     if (c.file_text) test::write_text_file(home.config_file(), c.file_text);
     take_log_messages();
     const Machine machine = build_machine();
@@ -63,7 +63,7 @@ TEST(MachineBuild, MissingOrInvalidConfigFileGivesDefaultsAndOneLine) {
 }
 
 TEST(MachineBuild, ConfigFileSwitchesAreAppliedAndLogged) {
-  test::ScopedHome home;
+  test::TempHome home;
   test::write_text_file(home.config_file(),
                         "[drives]\ndrive_b = true\n[debugger]\nkeyboard = false\n"
                         "[memory]\nextra_ram_banks = 60\n[mouse]\nenabled = true\n"
@@ -106,7 +106,7 @@ TEST(MachineBuild, VolumeAndTapeAmplitudeLevels) {
 }
 
 TEST(MachineBuild, PowerOnState) {
-  test::ScopedHome home;
+  test::TempHome home;
   take_log_messages();
   const Machine machine = build_machine_from_config(Config{});
   EXPECT_TRUE(take_log_messages().empty());
@@ -230,7 +230,7 @@ TEST(MachineCommands, SendersNeverBlockAndKeepEachSendersOrder) {
 }
 
 TEST(PowerCycle, SuccessLogsThreeLinesInOrder) {
-  test::ScopedHome home;
+  test::TempHome home;
   Machine machine = machine_with_roms(home);
   take_log_messages();
   power_cycle(machine);
@@ -241,7 +241,7 @@ TEST(PowerCycle, SuccessLogsThreeLinesInOrder) {
 }
 
 TEST(PowerCycle, MissingRomsLeaveTheMachinePausedWithFreshHardware) {
-  test::ScopedHome home;
+  test::TempHome home;
   Machine machine = machine_with_roms(home);
   fs::remove(*machine.config.rom.amsdos);
   machine.crtc.registers[1] = 99;
@@ -384,9 +384,9 @@ TEST(PowerCycle, WhatSurvivesAndWhatResets) {
       {"keyboard_test_pending", false, [](Machine& m) { m.keyboard_test_pending = 1; },
        [](const Machine& m) { return m.keyboard_test_pending == 1; }},
   };
-  test::ScopedHome home;
+  test::TempHome home;
   Config config;
-  config.rom = test::write_fake_rom_set(home.path() / "roms");
+  config.rom = test::write_fake_rom_set(home.home() / "roms");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
     Machine machine = build_machine_from_config(config);
@@ -399,7 +399,7 @@ TEST(PowerCycle, WhatSurvivesAndWhatResets) {
 }
 
 TEST(PowerCycle, LineRecordsShowTheResetGateArray) {
-  test::ScopedHome home;
+  test::TempHome home;
   Machine machine = machine_with_roms(home);
   machine.screen_mode = 0;
   machine.inks.fill(4);
@@ -412,11 +412,11 @@ TEST(PowerCycle, LineRecordsShowTheResetGateArray) {
 }
 
 TEST(PowerCycle, RamCommandTakesEffectAtThePowerCycleOnly) {
-  test::ScopedHome home;
+  test::TempHome home;
   const std::string file_text = "[drives]\ndrive_b = false\n[debugger]\nkeyboard = false\n";
   test::write_text_file(home.config_file(), file_text);
   Machine machine = build_machine();
-  machine.config.rom = test::write_fake_rom_set(home.path() / "roms");
+  machine.config.rom = test::write_fake_rom_set(home.home() / "roms");
   EXPECT_EQ(machine.memory.extra_ram_banks, 0u);
 
   // The "ram" command edits the copy; until the power cycle the port decoder
@@ -444,7 +444,7 @@ TEST(PowerCycle, RamCommandTakesEffectAtThePowerCycleOnly) {
 }
 
 TEST(PowerCycle, TapeVolumeReturnsToDefault) {
-  test::ScopedHome home;
+  test::TempHome home;
   Config config;
   config.audio.tape_amplitude = 0.8F;
   Machine machine = machine_with_roms(home, config);
@@ -455,7 +455,7 @@ TEST(PowerCycle, TapeVolumeReturnsToDefault) {
 }
 
 TEST(PowerCycle, SendersHandedOutStayValid) {
-  test::ScopedHome home;
+  test::TempHome home;
   Machine machine = machine_with_roms(home);
   const CommandSender sender = clone_command_sender(machine);
   sender.send(ConsoleCommand{"", CommandCode::Go, ""});
@@ -469,9 +469,9 @@ TEST(PowerCycle, SendersHandedOutStayValid) {
 // Media are re-inserted from their files; a file that has gone leaves the
 // drive or deck empty without a message, and the switches stay.
 TEST(PowerCycle, MediaWhoseFilesHaveGoneStayOut) {
-  test::ScopedHome home;
+  test::TempHome home;
   Machine machine = machine_with_roms(home);
-  const std::string gone = (home.path() / "gone.dsk").string();
+  const std::string gone = (home.home() / "gone.dsk").string();
   machine.fdc.with([&](Fdc& fdc) {
     fdc.drive_b_enabled = 1;
     for (Drive* drive : {&fdc.drive_a, &fdc.drive_b}) {
@@ -481,7 +481,7 @@ TEST(PowerCycle, MediaWhoseFilesHaveGoneStayOut) {
     }
   });
   machine.tape.with([&](TapeDeck& deck) {
-    deck.path = (home.path() / "gone.cdt").string();
+    deck.path = (home.home() / "gone.cdt").string();
     deck.finished = 0;
   });
   take_log_messages();
@@ -502,10 +502,10 @@ TEST(PowerCycle, MediaWhoseFilesHaveGoneStayOut) {
 }
 
 TEST(PowerCycle, DiagnosticSwitchLoadsSlot15AtTheNextCycle) {
-  test::ScopedHome home;
+  test::TempHome home;
   Machine machine = machine_with_roms(home);
   EXPECT_EQ(machine.memory.rom_slot_present[15], 0);
-  machine.config.rom.diagnostic_upper = (home.path() / "diag.rom").string();
+  machine.config.rom.diagnostic_upper = (home.home() / "diag.rom").string();
   test::write_bytes(*machine.config.rom.diagnostic_upper, test::pattern_bytes(16384, 15));
   machine.diag_rom_enabled = 1;
   power_cycle(machine);

@@ -11,26 +11,6 @@ namespace fs = std::filesystem;
 
 namespace corvina::test {
 
-ScopedHome::ScopedHome() {
-  std::string pattern = (fs::temp_directory_path() / "corvina-machine-XXXXXX").string();
-  CHECK(::mkdtemp(pattern.data()) != nullptr);
-  root_ = pattern;
-  home_ = root_ / "home";
-  fs::create_directories(home_);
-  if (const char* home = std::getenv("HOME")) old_home_ = home;
-  ::setenv("HOME", home_.c_str(), 1);
-}
-
-ScopedHome::~ScopedHome() {
-  if (old_home_) {
-    ::setenv("HOME", old_home_->c_str(), 1);
-  } else {
-    ::unsetenv("HOME");
-  }
-  std::error_code error;
-  fs::remove_all(root_, error);
-}
-
 void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
   if (path.has_parent_path()) fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary);

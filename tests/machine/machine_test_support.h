@@ -11,27 +11,9 @@
 #include <vector>
 
 #include "config/config.h"
+#include "support/temp_dir.h"
 
 namespace corvina::test {
-
-// Points HOME at a fresh temporary directory for the life of the object and
-// restores it afterwards.
-class ScopedHome {
- public:
-  ScopedHome();
-  ScopedHome(const ScopedHome&) = delete;
-  ScopedHome& operator=(const ScopedHome&) = delete;
-  ~ScopedHome();
-
-  const std::filesystem::path& path() const { return home_; }
-  std::filesystem::path rom_dir() const { return home_ / ".corvina" / "ROM"; }
-  std::filesystem::path config_file() const { return home_ / ".config" / "corvina" / "config.toml"; }
-
- private:
-  std::filesystem::path root_;
-  std::filesystem::path home_;
-  std::optional<std::string> old_home_;
-};
 
 void write_bytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 void write_text_file(const std::filesystem::path& path, std::string_view text);

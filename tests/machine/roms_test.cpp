@@ -38,7 +38,7 @@ std::vector<uint8_t> padded(std::vector<uint8_t> prefix) {
 TEST(RomImages, RealSystemAndAmsdosRomsLandInTheirSlots) {
   CORVINA_REQUIRE_TESTDATA(system_rom, "roms/cpc6128fr.rom");
   CORVINA_REQUIRE_TESTDATA(amsdos_rom, "roms/amsdos.rom");
-  test::ScopedHome home;
+  test::TempHome home;
   const std::vector<uint8_t> system = test::read_file_bytes(system_rom);
   const std::vector<uint8_t> amsdos = test::read_file_bytes(amsdos_rom);
   ASSERT_EQ(system.size(), 32768u);
@@ -72,9 +72,9 @@ TEST(RomImages, RealSystemAndAmsdosRomsLandInTheirSlots) {
 
 TEST(RomImages, DiagnosticRomOnlyWhenEnabled) {
   CORVINA_REQUIRE_TESTDATA(diag_rom, "diag/AmstradDiagUpper.rom");
-  test::ScopedHome home;
+  test::TempHome home;
   const std::vector<uint8_t> diag = test::read_file_bytes(diag_rom);
-  RomConfig rom = test::write_fake_rom_set(home.path() / "roms");
+  RomConfig rom = test::write_fake_rom_set(home.home() / "roms");
   rom.diagnostic_upper = diag_rom.string();
 
   Memory off = new_memory(0);
@@ -92,7 +92,7 @@ TEST(RomImages, DiagnosticRomOnlyWhenEnabled) {
 }
 
 TEST(RomImages, DefaultNamesInTheRomDirectory) {
-  test::ScopedHome home;
+  test::TempHome home;
   test::write_bytes(home.rom_dir() / "OS6128-AZERTY.rom", test::pattern_bytes(32768, 3));
   test::write_bytes(home.rom_dir() / "AMSDOS.ROM", test::pattern_bytes(16384, 4));
   EXPECT_EQ(rom_file_path(std::nullopt, DEFAULT_OS_ROM), home.rom_dir() / "OS6128-AZERTY.rom");
@@ -112,13 +112,13 @@ TEST(RomImages, DefaultNamesInTheRomDirectory) {
 }
 
 TEST(RomImages, ConfiguredPathsExpandTheTilde) {
-  test::ScopedHome home;
-  test::write_bytes(home.path() / "my roms" / "os.bin", test::pattern_bytes(32768, 6));
-  test::write_bytes(home.path() / "amsdos.bin", test::pattern_bytes(100, 7));
+  test::TempHome home;
+  test::write_bytes(home.home() / "my roms" / "os.bin", test::pattern_bytes(32768, 6));
+  test::write_bytes(home.home() / "amsdos.bin", test::pattern_bytes(100, 7));
   RomConfig rom;
   rom.system = "~/my roms/os.bin";
   rom.amsdos = "~/amsdos.bin";
-  EXPECT_EQ(rom_file_path(rom.system, DEFAULT_OS_ROM), home.path() / "my roms" / "os.bin");
+  EXPECT_EQ(rom_file_path(rom.system, DEFAULT_OS_ROM), home.home() / "my roms" / "os.bin");
   EXPECT_EQ(rom_file_path(std::string("relative.rom"), DEFAULT_OS_ROM), fs::path("relative.rom"));
 
   Memory memory = new_memory(0);
@@ -146,13 +146,13 @@ TEST(RomImages, OsFileSizeDecidesWhereBasicComesFrom) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(format("OS {} bytes, BASIC file {} of {} bytes", c.os_size, c.basic_file, c.basic_size));
-    test::ScopedHome home;
+    test::TempHome home;
     const std::vector<uint8_t> os = test::pattern_bytes(c.os_size, 8);
     const std::vector<uint8_t> basic = test::pattern_bytes(c.basic_size, 9);
     RomConfig rom;
-    rom.system = (home.path() / "os.rom").string();
-    rom.basic = (home.path() / "basic.rom").string();
-    rom.amsdos = (home.path() / "amsdos.rom").string();
+    rom.system = (home.home() / "os.rom").string();
+    rom.basic = (home.home() / "basic.rom").string();
+    rom.amsdos = (home.home() / "amsdos.rom").string();
     test::write_bytes(*rom.system, os);
     if (c.basic_file) test::write_bytes(*rom.basic, basic);
     test::write_bytes(*rom.amsdos, test::pattern_bytes(16384, 10));
@@ -198,11 +198,11 @@ TEST(RomImages, MissingFileGivesTheSystemErrorAndKeepsWhatWasCopied) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::ScopedHome home;
-    const RomConfig written = test::write_fake_rom_set(home.path());
+    test::TempHome home;
+    const RomConfig written = test::write_fake_rom_set(home.home());
     RomConfig rom = written;
-    rom.diagnostic_upper = (home.path() / "diag.rom").string();
-    if (!c.os) rom.system = (home.path() / "gone" / "os.rom").string();
+    rom.diagnostic_upper = (home.home() / "diag.rom").string();
+    if (!c.os) rom.system = (home.home() / "gone" / "os.rom").string();
     if (!c.amsdos) fs::remove(*rom.amsdos);
     if (c.diag_file) test::write_bytes(*rom.diagnostic_upper, test::pattern_bytes(16384, 12));
 
@@ -223,9 +223,9 @@ TEST(RomImages, MissingFileGivesTheSystemErrorAndKeepsWhatWasCopied) {
 }
 
 TEST(RomImages, UnreadableFilesGiveTheirSystemError) {
-  test::ScopedHome home;
-  RomConfig rom = test::write_fake_rom_set(home.path());
-  rom.amsdos = home.path().string();  // a directory
+  test::TempHome home;
+  RomConfig rom = test::write_fake_rom_set(home.home());
+  rom.amsdos = home.home().string();  // a directory
   Memory memory = new_memory(0);
   Result<void> loaded = load_roms(memory, rom, false);
   ASSERT_FALSE(loaded.ok());
@@ -236,8 +236,8 @@ TEST(RomImages, UnreadableFilesGiveTheirSystemError) {
 // A ROM path naming an endless device reads only what the ROM can hold.
 TEST(RomImages, EndlessFileIsReadOnlyAsFarAsNeeded) {
   if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
-  test::ScopedHome home;
-  RomConfig rom = test::write_fake_rom_set(home.path());
+  test::TempHome home;
+  RomConfig rom = test::write_fake_rom_set(home.home());
   rom.system = "/dev/zero";
   rom.amsdos = "/dev/zero";
   Memory memory = new_memory(0);
@@ -274,12 +274,12 @@ TEST(RomImages, PresenceCheckByFileKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::ScopedHome home;
+    test::TempHome home;
     RomConfig rom;
-    rom.system = (home.path() / "os").string();
-    rom.basic = (home.path() / "basic").string();
-    rom.amsdos = (home.path() / "amsdos").string();
-    rom.diagnostic_upper = (home.path() / "diag").string();
+    rom.system = (home.home() / "os").string();
+    rom.basic = (home.home() / "basic").string();
+    rom.amsdos = (home.home() / "amsdos").string();
+    rom.diagnostic_upper = (home.home() / "diag").string();
     auto make = [](const std::string& path, Kind kind) {
       if (kind == File16K) test::write_bytes(path, test::pattern_bytes(16384, 1));
       if (kind == File32K) test::write_bytes(path, test::pattern_bytes(32768, 1));

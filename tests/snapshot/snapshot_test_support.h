@@ -12,22 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "core/machine.h"
+#include "support/temp_dir.h"
 
 namespace corvina::test {
-
-// A fresh folder under the system's temporary directory, removed with
-// everything in it when the object goes.
-class TempDir {
- public:
-  TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // The real ROMs and the real snapshot; skipped (failed under CI) when the
 // test data is absent.

@@ -13,6 +13,7 @@
 #include "core/applog.h"
 #include "core/machine.h"
 #include "core/tape.h"
+#include "support/temp_dir.h"
 #include "support/testdata.h"
 #include "tape/cdt_builder.h"
 
@@ -330,20 +331,7 @@ TEST(CdtImage, LittleEndianFieldReaders) {
 }
 
 // A private directory for the file tests, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvina-tape-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using test::TempDir;
 
 void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   FILE* file = std::fopen(path.c_str(), "wb");
