@@ -1,0 +1,1 @@
+# Files embedded in the program at build time (see cmake/Embed.cmake).
