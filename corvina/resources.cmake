@@ -1,1 +1,3 @@
 # Files embedded in the program at build time (see cmake/Embed.cmake).
+# The window icon, drawn by tools/icon.
+corvina_embed_file(corvina_app CORVINA_ICON_PNG ${CMAKE_CURRENT_SOURCE_DIR}/resources/icon.png)
