@@ -33,8 +33,8 @@ struct RgbaImage {
 std::span<const uint8_t> embedded_keyboard_png();
 
 // Decodes a PNG held in memory (any colour type and depth libpng reads) to
-// RGBA. A truncated or malformed file, or one whose size exceeds 16384 x
-// 16384, gives an error with the decoder's message; never reads outside
+// RGBA. A truncated or malformed file, or one wider or taller than 8192
+// pixels, gives an error with the decoder's message; never reads outside
 // `png`.
 Result<RgbaImage> decode_png_rgba(std::span<const uint8_t> png);
 
