@@ -39,25 +39,6 @@ bool is_game_input_event(Uint32 type) {
 
 }  // namespace
 
-std::optional<uint32_t> event_window_id(const SDL_Event& event) {
-  switch (event.type) {
-    case SDL_WINDOWEVENT: return event.window.windowID;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: return event.key.windowID;
-    case SDL_TEXTEDITING: return event.edit.windowID;
-    case SDL_TEXTINPUT: return event.text.windowID;
-    case SDL_MOUSEMOTION: return event.motion.windowID;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: return event.button.windowID;
-    case SDL_MOUSEWHEEL: return event.wheel.windowID;
-    case SDL_DROPFILE:
-    case SDL_DROPTEXT:
-    case SDL_DROPBEGIN:
-    case SDL_DROPCOMPLETE: return event.drop.windowID;
-    default: return std::nullopt;
-  }
-}
-
 WindowRole window_role(const AppWindows& windows, uint32_t window_id) {
   if (window_id == 0) return WindowRole::Other;
   if (window_id == windows.main_id) return WindowRole::Main;
@@ -75,17 +56,11 @@ SDL_Event event_for_ui_bridges(const SDL_Event& event) {
 }
 
 void offer_to_ui_bridges(const AppState& state, AppWindows& windows, const SDL_Event& event) {
-  const std::optional<uint32_t> id = event_window_id(event);
-  if (!id) return;
+  // Each bridge keeps to its own window's events (by window id).
   const SDL_Event bridged = event_for_ui_bridges(event);
-  switch (window_role(windows, *id)) {
-    case WindowRole::Status: process_ui_event(windows.status_renderer, bridged); break;
-    case WindowRole::Console: process_ui_event(windows.console_renderer, bridged); break;
-    case WindowRole::Main:
-      if (any_panel_open(state)) process_ui_event(windows.frame_renderer, bridged);
-      break;
-    case WindowRole::Other: break;
-  }
+  process_ui_event(windows.status_renderer, bridged);
+  process_ui_event(windows.console_renderer, bridged);
+  if (any_panel_open(state)) process_ui_event(windows.frame_renderer, bridged);
 }
 
 void handle_window_event(AppState& state, AppWindows& windows, const SDL_WindowEvent& event) {

@@ -16,9 +16,6 @@
 
 namespace corvina {
 
-// The window an event belongs to, when it belongs to one.
-std::optional<uint32_t> event_window_id(const SDL_Event& event);
-
 WindowRole window_role(const AppWindows& windows, uint32_t window_id);
 
 // The event as the user-interface bridges see it: keypad Enter presented as

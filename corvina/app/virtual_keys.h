@@ -8,7 +8,7 @@
 #pragma once
 
 #include "core/psg.h"
-#include "corvina/panels/keyboard_panel.h"
+#include "corvina/panels/virtual_key_set.h"
 
 namespace corvina {
 
