@@ -141,6 +141,28 @@ TEST(FrameRenderer, BootedCpcFrameReachesTheScreenUnchanged) {
   ASSERT_EQ(capture.width, WIDTH);
   ASSERT_EQ(capture.height, HEIGHT);
   EXPECT_EQ(picture_mismatches(capture, frame.pixels, 0, 0), 0u);
+
+  // Through the CRT shader at scale 2 the sign-on stays legible: yellow
+  // strokes on blue where the frame has them, scanline gaps between.
+  w.renderer.crt_enabled = true;
+  SDL_SetWindowSize(w.window.get(), 1600, 1200);
+  test::pump_events();
+  resize_frame_renderer(w.renderer);
+  const FrameCapture crt = render_and_capture(w.renderer, frame.pixels);
+  test::dump_capture(crt, "booted_cpc_crt");
+  ASSERT_EQ(crt.width, 1600u);
+  size_t yellow = 0;
+  size_t yellow_in_frame = 0;
+  for (uint32_t y = 0; y < HEIGHT; ++y) {
+    for (uint32_t x = 0; x < WIDTH; ++x) {
+      const uint8_t* p = &frame.pixels[(size_t{y} * WIDTH + x) * 3];
+      yellow_in_frame += p[0] > 200 && p[1] > 200 && p[2] < 100;
+      const uint32_t out = test::capture_rgb(crt, 2 * x, 2 * y + 1);
+      yellow += (out >> 16) > 150 && ((out >> 8) & 0xFF) > 150 && (out & 0xFF) < 120;
+    }
+  }
+  EXPECT_GT(yellow_in_frame, 1000u);
+  EXPECT_GT(yellow, yellow_in_frame / 4);
 }
 
 TEST(FrameRenderer, WideWindowHasBlackBarsBesideAnUnscaledPicture) {
