@@ -148,6 +148,8 @@ TEST(UiWindowRenderer, TwoWindowsDrawTextEachWithItsOwnContext) {
   test::WindowPtr console_window = session.make_window(480, 320, "console");
   ASSERT_NE(status_window, nullptr) << SDL_GetError();
   ASSERT_NE(console_window, nullptr) << SDL_GetError();
+  SDL_SetWindowPosition(status_window.get(), 0, 0);
+  SDL_SetWindowPosition(console_window.get(), 500, 0);
   Result<UiWindowRenderer> status_created = create_ui_window_renderer(
       session.instance(), status_window.get(), "corvina status panel device");
   ASSERT_TRUE(status_created.ok()) << status_created.error().message;
@@ -192,6 +194,7 @@ TEST(UiWindowRenderer, TwoWindowsDrawTextEachWithItsOwnContext) {
   }
   test::dump_capture(*captures[0], "status_window");
   test::dump_capture(*captures[1], "console_window");
+  test::dump_screen("two_ui_windows");
   EXPECT_EQ(presented_frame_count(status), 3u);
   EXPECT_EQ(presented_frame_count(console), 3u);
 
