@@ -69,9 +69,12 @@ void presented_frames(benchmark::State& state, int width, int height, bool crt, 
     state.SkipWithError("the window did not take the wanted size");
     return;
   }
+  const uint64_t builds = swapchain_build_count(w.renderer);
   for (auto _ : state) {
     render_main_window(w.renderer, w.frame, callback);
   }
+  // Should stay 0: a rebuild inside the loop would mean a stale swapchain.
+  state.counters["rebuilds"] = static_cast<double>(swapchain_build_count(w.renderer) - builds);
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                              benchmark::Counter::kIsRate);
 }
