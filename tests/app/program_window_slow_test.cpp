@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -235,6 +236,26 @@ TEST(ProgramWithoutRoms, RunsAndEndsNormally) {
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(program.stop(SIGTERM), 0);
   EXPECT_EQ(program.error_output(), "");
+}
+
+// Whether the process holds SIGTERM back (its start-up has begun).
+bool holds_sigterm(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigBlk:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) & (1ULL << (SIGTERM - 1))) != 0;
+  }
+  return false;
+}
+
+// A SIGTERM during start-up, before any window exists, still ends the
+// program normally.
+TEST_F(ProgramWindow, SigtermDuringStartUpEndsNormally) {
+  CORVINA_REQUIRE_XVFB(display);
+  test::ProgramProcess program({});
+  test::XSession x;
+  ASSERT_TRUE(x.wait_until([&] { return holds_sigterm(program.pid()); }, 10s));
+  EXPECT_EQ(program.stop(SIGTERM, 20s), 0) << program.error_output();
 }
 
 TEST_F(ProgramWindow, DiagnosticModeNamesItselfInTheTitle) {
