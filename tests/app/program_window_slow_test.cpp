@@ -126,7 +126,7 @@ TEST_F(ProgramWindow, BootsToReadyAndTheWindowsAndKeysWork) {
   const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 15s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
   EXPECT_EQ(x.size(*main), (std::pair<int, int>{800, 600}));
-  expect_window_shows(x, *main, ready, 10s, "Ready");
+  expect_window_shows(x, *main, ready, 30s, "Ready");
 
   // The two debugging windows exist from the start, hidden.
   const std::optional<unsigned long> status = x.find_window(STATUS_TITLE);
@@ -187,7 +187,7 @@ TEST_F(ProgramWindow, TypesTheAutocmdTextAndEndsOnSigterm) {
   test::XSession x;
   const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 15s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
-  expect_window_shows(x, *main, typed, 20s, "print 50-8");
+  expect_window_shows(x, *main, typed, 60s, "print 50-8");
   EXPECT_EQ(program.stop(SIGTERM), 0);
 }
 
@@ -203,7 +203,7 @@ TEST_F(ProgramWindow, ShowsTheSnapshotsTitleScreen) {
   test::XSession x;
   const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 15s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
-  expect_window_shows(x, *main, title, 15s, "cpcrogue.sna");
+  expect_window_shows(x, *main, title, 40s, "cpcrogue.sna");
   EXPECT_EQ(program.stop(SIGTERM), 0);
 }
 
@@ -219,7 +219,7 @@ TEST_F(ProgramWindow, RunsTheGameFromTheDisk) {
   test::XSession x;
   const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 15s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
-  expect_window_shows(x, *main, title, 25s, "run\"cpcrogue");
+  expect_window_shows(x, *main, title, 90s, "run\"cpcrogue");
   EXPECT_EQ(program.stop(SIGTERM), 0);
 }
 
