@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+#include <SDL.h>
+
+#include "corvina/app/app_windows.h"
 #include "program_harness.h"
 #include "support/temp_dir.h"
 
@@ -42,6 +45,15 @@ TEST(ProgramStart, AVideoDriverThatCannotStartEndsWithTheErrorLine) {
   ASSERT_TRUE(program.started());
   EXPECT_EQ(program.wait_exit(std::chrono::seconds(20)), 1);
   EXPECT_EQ(program.error_output(), "Error: \"bogus not available\"\n");
+}
+
+// A set-up step that fails returns SDL's text and leaves nothing behind.
+TEST(AppWindowsSetUp, AFailureReleasesWhatWasBuilt) {
+  const ScopedEnv driver("SDL_VIDEODRIVER", "bogus");
+  Result<std::unique_ptr<AppWindows>> windows = create_app_windows(false);
+  ASSERT_FALSE(windows.ok());
+  EXPECT_EQ(windows.error().message, "bogus not available");
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -236,6 +238,28 @@ TEST(ProgramWithoutRoms, RunsAndEndsNormally) {
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(program.stop(SIGTERM), 0);
   EXPECT_EQ(program.error_output(), "");
+}
+
+// Without a Vulkan driver the set-up fails: the error line, status 1.
+TEST(ProgramWithoutVulkan, EndsWithTheErrorLine) {
+  if (test::program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
+  CORVINA_REQUIRE_XVFB(display);
+  test::TempHome home(true);
+  const char* old = std::getenv("VK_ICD_FILENAMES");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  setenv("VK_ICD_FILENAMES", (home.home() / "no-driver.json").c_str(), 1);
+  test::ProgramProcess program({});
+  if (saved) {
+    setenv("VK_ICD_FILENAMES", saved->c_str(), 1);
+  } else {
+    unsetenv("VK_ICD_FILENAMES");
+  }
+  EXPECT_EQ(program.wait_exit(20s), 1);
+  const std::string errors = program.error_output();
+  EXPECT_EQ(errors.rfind("Error: \"", 0), 0u) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  test::XSession x;
+  EXPECT_FALSE(x.find_window(MAIN_TITLE).has_value());
 }
 
 // Whether the process holds SIGTERM back (its start-up has begun).
