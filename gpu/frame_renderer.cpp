@@ -14,6 +14,7 @@
 #include "gpu/ui_layer.h"
 #include "shaders/crt_frag_spv.h"
 #include "shaders/frame_frag_spv.h"
+#include "shaders/linearize_frag_spv.h"
 #include "shaders/quad_vert_spv.h"
 
 namespace corvina {
@@ -45,6 +46,12 @@ struct FrameRendererGpu {
   UniquePipelineLayout crt_pipeline_layout;
   UniquePipeline frame_pipeline;
   UniquePipeline crt_pipeline;
+  // The CRT shader's first pass: the frame in linear light, one float texel
+  // per frame texel, rebuilt each CRT frame after the upload.
+  GpuImage linear_texture;
+  UniqueRenderPass linearize_pass;
+  UniqueFramebuffer linearize_framebuffer;
+  UniquePipeline linearize_pipeline;
   // One persistently mapped upload buffer per frame in flight.
   std::array<GpuBuffer, FRAMES_IN_FLIGHT> staging;
   CrtParams crt_params;
@@ -139,6 +146,114 @@ void record_upload(VkCommandBuffer commands, const FrameRendererGpu& gpu, uint32
                   VK_ACCESS_SHADER_READ_BIT);
 }
 
+// The float image, render pass, framebuffer and pipeline of the pass that
+// puts the frame into linear light for the CRT shader.
+Result<void> build_linearize_pass(FrameRendererGpu& gpu, VkShaderModule vertex, uint32_t width,
+                                  uint32_t height) {
+  const GpuDevice& device = gpu.target.gpu;
+  const VkDevice handle = device.handle();
+  constexpr VkFormat format_linear = VK_FORMAT_R32G32B32A32_SFLOAT;
+  Result<GpuImage> image = create_image(device, width, height, format_linear,
+                                        VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                                        "linear frame texture");
+  if (!image) {
+    return image.error();
+  }
+  gpu.linear_texture = std::move(image).value();
+
+  VkAttachmentDescription attachment{};
+  attachment.format = format_linear;
+  attachment.samples = VK_SAMPLE_COUNT_1_BIT;
+  attachment.loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;  // every texel is written
+  attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  attachment.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+  attachment.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+  attachment.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+  attachment.finalLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+  VkAttachmentReference reference{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
+  VkSubpassDescription subpass{};
+  subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
+  subpass.colorAttachmentCount = 1;
+  subpass.pColorAttachments = &reference;
+  // In: the previous CRT frame's reads are done before the image is
+  // rewritten. Out: the CRT pass reads what this pass wrote.
+  std::array<VkSubpassDependency, 2> dependencies{};
+  dependencies[0].srcSubpass = VK_SUBPASS_EXTERNAL;
+  dependencies[0].dstSubpass = 0;
+  dependencies[0].srcStageMask = VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT;
+  dependencies[0].dstStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+  dependencies[0].srcAccessMask = 0;
+  dependencies[0].dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+  dependencies[1].srcSubpass = 0;
+  dependencies[1].dstSubpass = VK_SUBPASS_EXTERNAL;
+  dependencies[1].srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+  dependencies[1].dstStageMask = VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT;
+  dependencies[1].srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+  dependencies[1].dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
+  VkRenderPassCreateInfo pass_info{VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO};
+  pass_info.attachmentCount = 1;
+  pass_info.pAttachments = &attachment;
+  pass_info.subpassCount = 1;
+  pass_info.pSubpasses = &subpass;
+  pass_info.dependencyCount = static_cast<uint32_t>(dependencies.size());
+  pass_info.pDependencies = dependencies.data();
+  VkRenderPass pass = VK_NULL_HANDLE;
+  VkResult status = vkCreateRenderPass(handle, &pass_info, nullptr, &pass);
+  if (status != VK_SUCCESS) {
+    return make_error(format("Can't create the linearize pass: {}", vk_result_text(status)));
+  }
+  gpu.linearize_pass = UniqueRenderPass(handle, pass);
+  name_object(device, VK_OBJECT_TYPE_RENDER_PASS, pass, "linearize pass");
+
+  const VkImageView view = gpu.linear_texture.view.get();
+  VkFramebufferCreateInfo framebuffer_info{VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO};
+  framebuffer_info.renderPass = pass;
+  framebuffer_info.attachmentCount = 1;
+  framebuffer_info.pAttachments = &view;
+  framebuffer_info.width = width;
+  framebuffer_info.height = height;
+  framebuffer_info.layers = 1;
+  VkFramebuffer framebuffer = VK_NULL_HANDLE;
+  status = vkCreateFramebuffer(handle, &framebuffer_info, nullptr, &framebuffer);
+  if (status != VK_SUCCESS) {
+    return make_error(format("Can't create the linearize framebuffer: {}", vk_result_text(status)));
+  }
+  gpu.linearize_framebuffer = UniqueFramebuffer(handle, framebuffer);
+
+  Result<UniqueShaderModule> fragment =
+      create_shader_module(device, linearize_frag_spv, sizeof(linearize_frag_spv), "linearize shader");
+  if (!fragment) {
+    return fragment.error();
+  }
+  Result<UniquePipeline> pipeline =
+      create_quad_pipeline(device, gpu.frame_pipeline_layout.get(), vertex, "vs_main",
+                           fragment.value().get(), "fs_main", pass, "linearize pipeline");
+  if (!pipeline) {
+    return pipeline.error();
+  }
+  gpu.linearize_pipeline = std::move(pipeline).value();
+  return {};
+}
+
+void record_linearize_pass(VkCommandBuffer commands, const FrameRendererGpu& gpu, uint32_t width,
+                           uint32_t height) {
+  VkRenderPassBeginInfo pass{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
+  pass.renderPass = gpu.linearize_pass.get();
+  pass.framebuffer = gpu.linearize_framebuffer.get();
+  pass.renderArea = {{0, 0}, {width, height}};
+  vkCmdBeginRenderPass(commands, &pass, VK_SUBPASS_CONTENTS_INLINE);
+  const VkViewport viewport{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height),
+                            0.0f, 1.0f};
+  const VkRect2D scissor{{0, 0}, {width, height}};
+  vkCmdSetViewport(commands, 0, 1, &viewport);
+  vkCmdSetScissor(commands, 0, 1, &scissor);
+  vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, gpu.linearize_pipeline.get());
+  vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS,
+                          gpu.frame_pipeline_layout.get(), 0, 1, &gpu.frame_set, 0, nullptr);
+  vkCmdDraw(commands, 4, 1, 0, 0);
+  vkCmdEndRenderPass(commands);
+}
+
 Result<void> build_frame_resources(FrameRendererGpu& gpu, uint32_t width, uint32_t height) {
   const GpuDevice& device = gpu.target.gpu;
   const VkDevice handle = device.handle();
@@ -194,7 +309,7 @@ Result<void> build_frame_resources(FrameRendererGpu& gpu, uint32_t width, uint32
   gpu.frame_set_layout = std::move(frame_layout).value();
 
   const std::array<VkDescriptorPoolSize, 3> pool_sizes{{
-      {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1},
+      {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1 + FRAMES_IN_FLIGHT},
       {VK_DESCRIPTOR_TYPE_SAMPLER, 1},
       {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, FRAMES_IN_FLIGHT},
   }};
@@ -253,6 +368,11 @@ Result<void> build_frame_resources(FrameRendererGpu& gpu, uint32_t width, uint32
   }
   gpu.frame_pipeline = std::move(frame_pipeline).value();
 
+  Result<void> linearize = build_linearize_pass(gpu, vertex.value().get(), width, height);
+  if (!linearize) {
+    return linearize.error();
+  }
+
   // The CRT parameter block, its group layout, bind groups and pipeline.
   for (uint32_t slot = 0; slot < FRAMES_IN_FLIGHT; ++slot) {
     Result<GpuBuffer> buffer = create_buffer(device, sizeof(CrtParams),
@@ -264,8 +384,9 @@ Result<void> build_frame_resources(FrameRendererGpu& gpu, uint32_t width, uint32
     gpu.crt_params_buffers[slot] = std::move(buffer).value();
     std::memcpy(gpu.crt_params_buffers[slot].mapped, &gpu.crt_params, sizeof(CrtParams));
   }
-  const std::array<VkDescriptorSetLayoutBinding, 1> crt_bindings{{
+  const std::array<VkDescriptorSetLayoutBinding, 2> crt_bindings{{
       {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr},
+      {1, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr},
   }};
   Result<UniqueDescriptorSetLayout> crt_layout =
       create_set_layout(device, crt_bindings, "crt params bind group layout");
@@ -283,13 +404,22 @@ Result<void> build_frame_resources(FrameRendererGpu& gpu, uint32_t width, uint32
     name_object(device, VK_OBJECT_TYPE_DESCRIPTOR_SET, gpu.crt_sets[slot], "crt params bind group");
     const VkDescriptorBufferInfo buffer_info{gpu.crt_params_buffers[slot].buffer.get(), 0,
                                              sizeof(CrtParams)};
-    VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-    write.dstSet = gpu.crt_sets[slot];
-    write.dstBinding = 0;
-    write.descriptorCount = 1;
-    write.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-    write.pBufferInfo = &buffer_info;
-    vkUpdateDescriptorSets(handle, 1, &write, 0, nullptr);
+    const VkDescriptorImageInfo linear_info{VK_NULL_HANDLE, gpu.linear_texture.view.get(),
+                                            VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+    std::array<VkWriteDescriptorSet, 2> crt_writes{};
+    crt_writes[0].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+    crt_writes[0].dstSet = gpu.crt_sets[slot];
+    crt_writes[0].dstBinding = 0;
+    crt_writes[0].descriptorCount = 1;
+    crt_writes[0].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+    crt_writes[0].pBufferInfo = &buffer_info;
+    crt_writes[1].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+    crt_writes[1].dstSet = gpu.crt_sets[slot];
+    crt_writes[1].dstBinding = 1;
+    crt_writes[1].descriptorCount = 1;
+    crt_writes[1].descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+    crt_writes[1].pImageInfo = &linear_info;
+    vkUpdateDescriptorSets(handle, 2, crt_writes.data(), 0, nullptr);
   }
   Result<UniqueShaderModule> crt_shader =
       create_shader_module(device, crt_frag_spv, sizeof(crt_frag_spv), "crt shader");
@@ -411,6 +541,10 @@ void render_main_window(FrameRenderer& renderer, std::span<const uint8_t> rgb,
   }
   const VkCommandBuffer commands = frame->commands;
   record_upload(commands, gpu, slot, renderer.frame_width, renderer.frame_height, pixels);
+  const bool crt = renderer.crt_enabled;
+  if (crt) {
+    record_linearize_pass(commands, gpu, renderer.frame_width, renderer.frame_height);
+  }
 
   const VkClearValue clear{{{0.0f, 0.0f, 0.0f, 1.0f}}};
   VkRenderPassBeginInfo pass{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
@@ -428,7 +562,7 @@ void render_main_window(FrameRenderer& renderer, std::span<const uint8_t> rgb,
                            {box.scissor_width, box.scissor_height}};
     vkCmdSetViewport(commands, 0, 1, &viewport);
     vkCmdSetScissor(commands, 0, 1, &scissor);
-    if (renderer.crt_enabled) {
+    if (crt) {
       vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, gpu.crt_pipeline.get());
       const std::array<VkDescriptorSet, 2> sets{gpu.frame_set, gpu.crt_sets[slot]};
       vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS,
@@ -485,6 +619,24 @@ std::optional<FrameCapture> take_frame_capture(FrameRenderer& renderer) {
     return std::nullopt;
   }
   return std::exchange(renderer.gpu->target.capture, std::nullopt);
+}
+
+Result<ImTextureID> upload_ui_texture(FrameRenderer& renderer, int width, int height,
+                                      std::span<const uint8_t> rgba) {
+  if (!renderer.gpu) {
+    return make_error("The renderer is not set up");
+  }
+  if (width <= 0 || height <= 0) {
+    return make_error(format("Bad user-interface image size {} x {}", width, height));
+  }
+  return upload_ui_image(renderer.gpu->ui.images, renderer.gpu->target,
+                         static_cast<uint32_t>(width), static_cast<uint32_t>(height), rgba);
+}
+
+void release_ui_texture(FrameRenderer& renderer, ImTextureID texture) {
+  if (renderer.gpu) {
+    release_ui_image(renderer.gpu->ui.images, renderer.gpu->target, texture);
+  }
 }
 
 uint64_t presented_frame_count(const FrameRenderer& renderer) {

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -52,6 +53,9 @@ VKAPI_ATTR VkBool32 VKAPI_CALL on_validation_message(
   state->validation_messages.fetch_add(1);
   std::string line(VULKAN_VALIDATION_LOG_PREFIX);
   line += (data != nullptr && data->pMessage != nullptr) ? data->pMessage : "(no text)";
+  // Also on the standard error stream, so a run of the program shows the
+  // message even when nobody reads the application log.
+  std::fprintf(stderr, "%s\n", line.c_str());
   log_message(line);
   return VK_FALSE;
 }

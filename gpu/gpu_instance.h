@@ -4,8 +4,9 @@
 //
 // Validation: when asked for (CORVINA_VULKAN_VALIDATION=1 in the environment,
 // or the option below), VK_LAYER_KHRONOS_validation is enabled with a
-// debug-utils messenger that writes each message to the application log as
-// "Vulkan validation: <message>" and counts it. A correct program gets no
+// debug-utils messenger that writes each message as one line
+// "Vulkan validation: <message>" to the application log and to the standard
+// error stream, and counts it. A correct program gets no
 // message at all, so tests fail on any.
 #pragma once
 

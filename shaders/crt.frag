@@ -2,7 +2,9 @@
 // The CRT shader: a soft horizontal blur along each frame row, dark gaps
 // between real scanlines whose width depends on the local brightness, a
 // staggered red-green-blue phosphor mask in window pixels and a brightness
-// boost, all mixed in linear light.
+// boost, all mixed in linear light. The frame texture's texels arrive
+// already in linear light (to_linear applied once per texel by the
+// linearize pass into t_linear); t_frame itself is not read here.
 //
 // Its settings are never validated, so every conversion whose result GLSL
 // leaves undefined is pinned down here the way WGSL defines it: float to int
@@ -26,16 +28,14 @@ layout(std140, set = 1, binding = 0) uniform CrtParams {
   float horizontal_blur;
   float _padding;
 } params;
+layout(set = 1, binding = 1) uniform texture2D t_linear;
 
 layout(location = 0) in vec2 uv;
 layout(location = 0) out vec4 out_color;
 
 const float HALF_PI = 1.57079633;
-const float GAMMA_IN = 2.4;
 const float GAMMA_OUT = 2.2;
 const int BLUR_TAPS = 2;
-
-vec3 to_linear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(GAMMA_IN)); }
 
 vec3 to_display(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / GAMMA_OUT)); }
 
@@ -51,26 +51,39 @@ float average_scan_weight(float dist_lines, float beam, float footprint) {
           scan_weight(dist_lines + h, beam)) / 3.0;
 }
 
-vec3 fetch(float col, float row) {
-  // Always an exact texel centre: nearest filtering returns that texel, and
-  // the clamp-to-edge sampler repeats the edge outside the frame.
-  return textureLod(sampler2D(t_frame, s_frame), vec2(col, row) / params.source_size, 0.0).rgb;
+// to_linear of the texel whose centre is (col, row) (always an exact texel
+// centre): read directly, since nearest filtering at a texel centre returns
+// that texel, and clamping the index repeats the edge outside the frame as
+// the clamp-to-edge sampler does.
+vec3 fetch_linear(float col, float row) {
+  ivec2 index = ivec2(clamp(vec2(col, row) - 0.5, vec2(0.0), params.source_size - 1.0));
+  return texelFetch(sampler2D(t_linear, s_frame), index, 0).rgb;
+}
+
+// The five blur weights around cont_x, not yet normalised; the same for
+// every row of the fragment, so computed once.
+float[5] blur_weights(float cont_x, float sigma) {
+  float nearest = floor(cont_x) + 0.5;
+  float weights[5];
+  for (int k = -BLUR_TAPS; k <= BLUR_TAPS; ++k) {
+    float d = cont_x - (nearest + float(k));
+    weights[k + BLUR_TAPS] = exp(-(d * d) / (2.0 * sigma * sigma));
+  }
+  return weights;
 }
 
 // Horizontally blurred, linearised colour of one frame row.
-vec3 sample_row(float cont_x, float sigma, float row) {
+vec3 sample_row(float cont_x, float weights[5], float row) {
   float nearest = floor(cont_x) + 0.5;
   vec3 sum = vec3(0.0);
   float weight_sum = 0.0;
   for (int k = -BLUR_TAPS; k <= BLUR_TAPS; ++k) {
-    float col = nearest + float(k);
-    float d = cont_x - col;
-    float w = exp(-(d * d) / (2.0 * sigma * sigma));
-    sum += to_linear(fetch(col, row)) * w;
+    float w = weights[k + BLUR_TAPS];
+    sum += fetch_linear(nearest + float(k), row) * w;
     weight_sum += w;
   }
   if (!(weight_sum > 0.0)) {
-    return to_linear(fetch(nearest, row));
+    return fetch_linear(nearest, row);
   }
   return sum / weight_sum;
 }
@@ -81,8 +94,9 @@ vec3 sample_row(float cont_x, float sigma, float row) {
 vec3 sample_native(float cont_x, float row_cont, float sigma) {
   float row0 = floor(row_cont - 0.5);
   float fy = (row_cont - 0.5) - row0;
-  vec3 a = sample_row(cont_x, sigma, row0 + 0.5);
-  vec3 b = sample_row(cont_x, sigma, row0 + 1.5);
+  float weights[5] = blur_weights(cont_x, sigma);
+  vec3 a = sample_row(cont_x, weights, row0 + 0.5);
+  vec3 b = sample_row(cont_x, weights, row0 + 1.5);
   return a * (1.0 - fy) + b * fy;
 }
 

@@ -77,4 +77,16 @@ void dump_capture(const FrameCapture& capture, const std::string& name) {
   }
 }
 
+void dump_screen(const std::string& name) {
+  const char* folder = std::getenv("CORVINA_GPU_TEST_DUMP");
+  if (folder == nullptr || folder[0] == '\0') {
+    return;
+  }
+  const std::string command = "xwd -root -silent | convert xwd:- '" + std::string(folder) + "/" +
+                              name + ".png'";
+  if (std::system(command.c_str()) != 0) {
+    ADD_FAILURE() << "screenshot failed: " << command;
+  }
+}
+
 }  // namespace corvina::test

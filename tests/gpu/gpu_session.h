@@ -51,6 +51,9 @@ uint32_t capture_rgb(const FrameCapture& capture, uint32_t x, uint32_t y);
 // (for looking at the pictures: `convert x.ppm x.png`); otherwise nothing.
 void dump_capture(const FrameCapture& capture, const std::string& name);
 
+// Likewise a screenshot of the whole X screen (xwd + ImageMagick), PNG.
+void dump_screen(const std::string& name);
+
 }  // namespace corvina::test
 
 // Starts the session as `var`; fails the test when it cannot start.
