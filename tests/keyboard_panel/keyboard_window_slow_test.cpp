@@ -198,7 +198,9 @@ TEST(KeyboardWindow, ClickingPrint7AndReturnMakesBasicPrint7) {
   // BASIC's "Ready" comes about 1.5 s of emulated time after power-on.
   std::this_thread::sleep_for(2500ms);
 
-  run("xdotool key --window " + *window + " F7");
+  // Through XTEST to the focused window: SDL does not reliably take keys sent
+  // to a window with XSendEvent (xdotool key --window).
+  run("xdotool key F7");
   std::this_thread::sleep_for(500ms);
   const std::optional<RgbaImage> shot = screenshot(*window, scratch.path() / "keyboard.png");
   ASSERT_TRUE(shot.has_value());
