@@ -8,3 +8,8 @@ if(TARGET keyboard_picture)
     KEYBOARD_PICTURE_TOOL="$<TARGET_FILE:keyboard_picture>"
     KEYBOARD_PICTURE_FONT="${CORVINA_DEJAVU_FONT_DIR}/DejaVuSans.ttf")
 endif()
+# The end-to-end window test runs the program itself.
+if(TARGET corvina)
+  add_dependencies(${CORVINA_TEST_TARGET} corvina)
+  target_compile_definitions(${CORVINA_TEST_TARGET} PRIVATE CORVINA_PROGRAM="$<TARGET_FILE:corvina>")
+endif()

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,25 @@ TEST(VirtualKeyTable, RectanglesLieInThePictureAndDoNotOverlap) {
       const VirtualKeyRect& b = VIRTUAL_KEY_RECTS[j];
       const bool overlap = std::min(a.x1, b.x1) > std::max(a.x0, b.x0) && std::min(a.y1, b.y1) > std::max(a.y0, b.y0);
       EXPECT_FALSE(overlap) << "with " << j;
+    }
+  }
+}
+
+// Every key of the CPC's matrix can be played: the 80 positions less the
+// seven joystick ones of line 9, each by exactly one key (Return's two
+// halves and the two Shift keys share theirs).
+TEST(VirtualKeyTable, CoversEveryKeyOfTheMatrixOnce) {
+  std::map<std::pair<uint64_t, uint8_t>, int> rects_per_position;
+  for (const VirtualKeyRect& r : VIRTUAL_KEY_RECTS) {
+    ++rects_per_position[{r.line, r.bit}];
+  }
+  for (uint64_t line = 0; line < 10; ++line) {
+    for (uint8_t bit = 0; bit < 8; ++bit) {
+      SCOPED_TRACE(testing::Message() << "line " << line << " bit " << int{bit});
+      const bool joystick = line == 9 && bit < 7;
+      const bool two_rects = (line == 2 && bit == 2) || (line == 2 && bit == 5);
+      const auto found = rects_per_position.find({line, bit});
+      EXPECT_EQ(found == rects_per_position.end() ? 0 : found->second, joystick ? 0 : two_rects ? 2 : 1);
     }
   }
 }

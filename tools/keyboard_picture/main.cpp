@@ -168,22 +168,22 @@ void draw_legend(Canvas& canvas, const Font& font, const VirtualKeyRect& r, cons
     case Style::Blank:
       break;
     case Style::Letter:
-      font.draw(canvas, legend.upper, 30, left, face.y0 + 31, LEGEND_COLOUR);
+      font.draw(canvas, legend.upper, 34, left, face.y0 + 33, LEGEND_COLOUR);
       break;
     case Style::Word:
-      font.draw(canvas, legend.upper, 17, left, face.y0 + 25, LEGEND_COLOUR);
+      font.draw(canvas, legend.upper, 19, left, face.y0 + 26, LEGEND_COLOUR);
       break;
     case Style::Pair:
-      font.draw(canvas, legend.upper, 24, left, face.y0 + 29, LEGEND_COLOUR);
-      font.draw(canvas, legend.lower, 24, left, face.y0 + 64, LEGEND_COLOUR);
+      font.draw(canvas, legend.upper, 27, left, face.y0 + 29, LEGEND_COLOUR);
+      font.draw(canvas, legend.lower, 27, left, face.y0 + 64, LEGEND_COLOUR);
       if (!legend.upper_right.empty()) {
-        const float right = face.x1 - LEGEND_MARGIN - font.text_width(legend.upper_right, 24);
-        font.draw(canvas, legend.upper_right, 24, right, face.y0 + 29, LEGEND_COLOUR);
+        const float right = face.x1 - LEGEND_MARGIN - font.text_width(legend.upper_right, 27);
+        font.draw(canvas, legend.upper_right, 27, right, face.y0 + 29, LEGEND_COLOUR);
       }
       break;
     case Style::Arrow: {
-      const float width = font.text_width(legend.upper, 30);
-      font.draw(canvas, legend.upper, 30, (face.x0 + face.x1 - width) / 2, face.y0 + 30, LEGEND_COLOUR);
+      const float width = font.text_width(legend.upper, 34);
+      font.draw(canvas, legend.upper, 34, (face.x0 + face.x1 - width) / 2, face.y0 + 31, LEGEND_COLOUR);
       break;
     }
   }
