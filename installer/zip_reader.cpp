@@ -27,7 +27,9 @@ std::string reader_error(archive* reader, std::string_view fallback) {
 Result<ArchiveReader> open_reader(std::span<const uint8_t> bytes) {
   ArchiveReader reader(archive_read_new());
   if (!reader) return make_error("out of memory");
-  archive_read_support_format_zip(reader.get());
+  // The seekable reader trusts the central directory, as zip readers should;
+  // bytes without one (a truncated download) are no zip archive.
+  archive_read_support_format_zip_seekable(reader.get());
   // libarchive wants a valid pointer even for an empty buffer.
   static constexpr uint8_t empty = 0;
   const void* data = bytes.empty() ? &empty : bytes.data();
