@@ -1,1 +1,6 @@
 # Files embedded in the program at build time (see cmake/Embed.cmake).
+
+# User-interface fonts (fonts-dejavu-core): every window's ImGui context loads
+# them, see corvina/ui/ui_fonts.cpp.
+corvina_embed_file(corvina_app corvina_font_dejavu_sans ${CORVINA_DEJAVU_FONT_DIR}/DejaVuSans.ttf)
+corvina_embed_file(corvina_app corvina_font_dejavu_sans_mono ${CORVINA_DEJAVU_FONT_DIR}/DejaVuSansMono.ttf)
