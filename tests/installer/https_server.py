@@ -128,6 +128,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
 
+    def handle_error(self, request, client_address):
+        # Clients that refuse the certificate or hang up early are the point
+        # of several tests; their broken connections are not worth a trace.
+        pass
+
 
 def main():
     parser = argparse.ArgumentParser()
