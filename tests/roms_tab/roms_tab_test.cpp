@@ -282,6 +282,23 @@ TEST_F(RomsTab, DrainingRules) {
   }
 }
 
+TEST_F(RomsTab, ResultWaitsForTheWindowToOpen) {
+  // The installation ends while the configuration window is closed (nobody
+  // drains): the result and the power cycle come when it is next drained.
+  const std::vector<InstalledRom> roms = {{"AMSDOS.ROM", false, 0, 3, 9}};
+  state.installer_job = [&roms](InstallerSender sender, std::stop_token) {
+    (void)sender.send(progress("Downloading..."));
+    (void)sender.send(done(roms));
+  };
+  start_rom_installation(state);
+  state.installer_worker.stop();  // finished, sending end gone
+  EXPECT_EQ(state.installer_status, InstallerStatus{InstallerStatus::Running{}});
+  EXPECT_TRUE(sent_commands().empty());
+  drain_installer_channel(state, commands.sender);
+  EXPECT_EQ(state.installer_status, InstallerStatus{InstallerStatus::Done{roms}});
+  EXPECT_EQ(sent_commands(), (std::vector<ConsoleCommand>{{"", CommandCode::PowerCycle, ""}}));
+}
+
 TEST_F(RomsTab, ThrowingInstallerEndsInterrupted) {
   state.installer_job = [](InstallerSender sender, std::stop_token) {
     (void)sender.send(progress("Downloading..."));
