@@ -98,7 +98,7 @@ TEST_F(HttpsGet, VerifiesTheCertificate) {
 }
 
 TEST_F(HttpsGet, BodyFailures) {
-  options.low_speed_time_seconds = 1;
+  options.low_speed_time_seconds = 2;  // short, yet safe from a loaded machine's delays
   struct Case {
     const char* path;
     Stage stage;

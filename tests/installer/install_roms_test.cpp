@@ -38,7 +38,7 @@ class InstallRoms : public ::testing::Test {
     settings.main_archive.url = server.url("files/azerty.zip");
     settings.diagnostic_archive.url = server.url("redirect/2/AmstradDiag.zip");
     settings.https.ca_file = server.ca_file().string();
-    settings.https.low_speed_time_seconds = 1;
+    settings.https.low_speed_time_seconds = 2;
   }
 
   std::vector<InstallerMessage> run() {

@@ -77,7 +77,12 @@ TEST(InstallerWorker, OwnerStopsAndJoinsAStalledInstallation) {
   const auto waited = std::chrono::steady_clock::now() - started;
   const auto messages = test::drain_until_closed(channel.receiver);
   ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[1], test::failed("Failed to read response (" + settings.main_archive.url + "): cancelled"));
+  // Under load the stop may come before the response headers: either stage.
+  const auto* failure = std::get_if<InstallerMessage::Failed>(&messages[1].value);
+  ASSERT_NE(failure, nullptr);
+  EXPECT_TRUE(failure->error == "Failed to read response (" + settings.main_archive.url + "): cancelled" ||
+              failure->error == "Download failed (" + settings.main_archive.url + "): cancelled")
+      << failure->error;
   EXPECT_LT(waited, std::chrono::seconds(30));  // far below the low-speed time: the stop did it
 }
 
