@@ -4,3 +4,5 @@
 # them, see corvina/ui/ui_fonts.cpp.
 corvina_embed_file(corvina_app corvina_font_dejavu_sans ${CORVINA_DEJAVU_FONT_DIR}/DejaVuSans.ttf)
 corvina_embed_file(corvina_app corvina_font_dejavu_sans_mono ${CORVINA_DEJAVU_FONT_DIR}/DejaVuSansMono.ttf)
+# The virtual keyboard picture, drawn by tools/keyboard_picture.
+corvina_embed_file(corvina_app CORVINA_KEYBOARD_PNG ${CMAKE_CURRENT_SOURCE_DIR}/panels/keyboard.png)
