@@ -20,22 +20,12 @@
 
 #include <array>
 #include <optional>
-#include <set>
 
 #include "core/keyboard.h"
 #include "corvina/panels/virtual_key_rects.h"
+#include "corvina/panels/virtual_key_set.h"
 
 namespace corvina {
-
-struct MatrixPositionOrder {
-  bool operator()(const MatrixPosition& a, const MatrixPosition& b) const {
-    return a.row != b.row ? a.row < b.row : a.bit < b.bit;
-  }
-};
-
-// Keyboard-matrix positions held through the virtual keyboard, ordered by
-// line, then bit.
-using VirtualKeySet = std::set<MatrixPosition, MatrixPositionOrder>;
 
 inline constexpr MatrixPosition VIRTUAL_SHIFT = {2, 5};
 inline constexpr MatrixPosition VIRTUAL_CONTROL = {2, 7};
