@@ -1,4 +1,6 @@
 # Files embedded in the program at build time (see cmake/Embed.cmake).
+# The window icon, drawn by tools/icon.
+corvina_embed_file(corvina_app CORVINA_ICON_PNG ${CMAKE_CURRENT_SOURCE_DIR}/resources/icon.png)
 
 # User-interface fonts (fonts-dejavu-core): every window's ImGui context loads
 # them, see corvina/ui/ui_fonts.cpp.

@@ -1,4 +1,4 @@
-target_link_libraries(${CORVINA_TEST_TARGET} PRIVATE corvina_app)
+target_link_libraries(${CORVINA_TEST_TARGET} PRIVATE corvina_app corvina_ui_test_support)
 # The picture test redraws the keyboard picture with the generator and
 # compares it with the committed one, so a change to the key table or the
 # drawing cannot leave a stale picture behind.
