@@ -22,6 +22,7 @@
 #include <string>
 
 #include <SDL.h>
+#include <imgui.h>
 
 #include "core/result.h"
 #include "gpu/crt_params.h"
@@ -98,6 +99,14 @@ SurfaceSize surface_size(const FrameRenderer& renderer);
 // for that frame to finish on the GPU); take_frame_capture returns it once.
 void request_frame_capture(FrameRenderer& renderer);
 std::optional<FrameCapture> take_frame_capture(FrameRenderer& renderer);
+
+// Uploads an RGBA image (width x height x 4 bytes, rows top to bottom) to
+// the renderer's device and returns the id to pass to ImGui::Image inside a
+// UiCallback of this renderer. The renderer owns the image: it lives until
+// release_ui_texture or the renderer goes. At most 64 at a time.
+Result<ImTextureID> upload_ui_texture(FrameRenderer& renderer, int width, int height,
+                                      std::span<const uint8_t> rgba);
+void release_ui_texture(FrameRenderer& renderer, ImTextureID texture);
 
 // How many frames have been presented, and how many times the swapchain has
 // been built (1 after creation); for tests of the recreation paths.

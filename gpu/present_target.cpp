@@ -33,15 +33,15 @@ Result<UniqueRenderPass> create_render_pass(const GpuDevice& gpu, VkFormat pixel
   subpass.pColorAttachments = &reference;
 
   // Waits for the acquire semaphore (signalled at this stage) and, for the
-  // overlay, for the first pass's writes.
+  // overlay, for the first pass's writes. Both passes declare the same
+  // dependency so that they stay compatible and share framebuffers.
   VkSubpassDependency dependency{};
   dependency.srcSubpass = VK_SUBPASS_EXTERNAL;
   dependency.dstSubpass = 0;
   dependency.srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
   dependency.dstStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
-  dependency.srcAccessMask = clear ? 0 : VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
-  dependency.dstAccessMask =
-      VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | (clear ? 0 : VK_ACCESS_COLOR_ATTACHMENT_READ_BIT);
+  dependency.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+  dependency.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_COLOR_ATTACHMENT_READ_BIT;
 
   VkRenderPassCreateInfo info{VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO};
   info.attachmentCount = 1;

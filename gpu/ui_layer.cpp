@@ -106,6 +106,11 @@ Result<void> create_ui_layer(UiLayer& layer, PresentTarget& target, VkRenderPass
   }
   layer.vulkan_backend = true;
 
+  Result<void> images = create_ui_images(layer.images, target.gpu, render_pass);
+  if (!images) {
+    return images.error();
+  }
+
   if (fonts) {
     fonts(io);
   }
@@ -133,6 +138,7 @@ ImDrawData* run_ui_frame(UiLayer& layer, const UiCallback& ui) {
 
 void draw_ui(UiLayer& layer, ImDrawData* draw_data, VkCommandBuffer commands) {
   ScopedContext scope(layer.context);
+  route_ui_images(layer.images, draw_data, commands);
   ImGui_ImplVulkan_RenderDrawData(draw_data, commands);
 }
 

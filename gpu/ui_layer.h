@@ -12,6 +12,7 @@
 #include "core/result.h"
 #include "gpu/present_target.h"
 #include "gpu/ui_callback.h"
+#include "gpu/ui_images.h"
 #include "gpu/vk_handle.h"
 
 struct ImDrawData;
@@ -27,6 +28,7 @@ struct UiLayer {
   ~UiLayer();
 
   UniqueDescriptorPool descriptor_pool;
+  UiImages images;
   ImGuiContext* context = nullptr;
   bool sdl_backend = false;
   bool vulkan_backend = false;
@@ -40,7 +42,8 @@ Result<void> create_ui_layer(UiLayer& layer, PresentTarget& target, VkRenderPass
 // valid until the next frame of this context.
 ImDrawData* run_ui_frame(UiLayer& layer, const UiCallback& ui);
 
-// Records the draw data into a render pass that is being recorded.
+// Records the draw data into a render pass that is being recorded (user
+// images included).
 void draw_ui(UiLayer& layer, ImDrawData* draw_data, VkCommandBuffer commands);
 
 // Hands an event to ImGui when it belongs to `window` or to no window.

@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include "core/text_format.h"
 #include "gpu/present_target.h"
 #include "gpu/ui_layer.h"
 
@@ -110,6 +111,24 @@ std::optional<FrameCapture> take_frame_capture(UiWindowRenderer& renderer) {
     return std::nullopt;
   }
   return std::exchange(renderer.gpu->target.capture, std::nullopt);
+}
+
+Result<ImTextureID> upload_ui_texture(UiWindowRenderer& renderer, int width, int height,
+                                      std::span<const uint8_t> rgba) {
+  if (!renderer.gpu) {
+    return make_error("The renderer is not set up");
+  }
+  if (width <= 0 || height <= 0) {
+    return make_error(format("Bad user-interface image size {} x {}", width, height));
+  }
+  return upload_ui_image(renderer.gpu->ui.images, renderer.gpu->target,
+                         static_cast<uint32_t>(width), static_cast<uint32_t>(height), rgba);
+}
+
+void release_ui_texture(UiWindowRenderer& renderer, ImTextureID texture) {
+  if (renderer.gpu) {
+    release_ui_image(renderer.gpu->ui.images, renderer.gpu->target, texture);
+  }
 }
 
 uint64_t presented_frame_count(const UiWindowRenderer& renderer) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include <SDL.h>
@@ -56,6 +57,9 @@ ImGuiContext* ui_context(const UiWindowRenderer& renderer);
 SurfaceSize surface_size(const UiWindowRenderer& renderer);
 void request_frame_capture(UiWindowRenderer& renderer);
 std::optional<FrameCapture> take_frame_capture(UiWindowRenderer& renderer);
+Result<ImTextureID> upload_ui_texture(UiWindowRenderer& renderer, int width, int height,
+                                      std::span<const uint8_t> rgba);
+void release_ui_texture(UiWindowRenderer& renderer, ImTextureID texture);
 uint64_t presented_frame_count(const UiWindowRenderer& renderer);
 uint64_t swapchain_build_count(const UiWindowRenderer& renderer);
 
