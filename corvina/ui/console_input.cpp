@@ -65,10 +65,15 @@ void draw_input_row(ConsoleInput& input, std::vector<std::string>& history,
   ImGui::SameLine();
   if (input.focus_requested) {
     ImGui::SetKeyboardFocusHere();
-    input.focus_requested = false;
   }
   ImGui::SetNextItemWidth(-FLT_MIN);
   ImGui::InputTextWithHint(id, hint, &input.text);
+  // The request stands until the field has the focus: a pass in which the
+  // field cannot take it (a window just shown, still without its size)
+  // would otherwise lose it.
+  if (input.focus_requested && ImGui::IsItemActive()) {
+    input.focus_requested = false;
+  }
   // A single-line field gives up focus on Enter; only that submits. Keypad
   // Enter reaches ImGui as Return (the event routing rewrites it).
   const bool enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||

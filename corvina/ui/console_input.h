@@ -20,7 +20,7 @@ namespace corvina {
 
 struct ConsoleInput {
   std::string text;            // what is being typed
-  bool focus_requested = true;  // the next pass focuses the field and clears it
+  bool focus_requested = true;  // passes focus the field until it has the focus
 };
 
 // What a submitted line does, without any drawing: takes the text out of the

@@ -1,5 +1,8 @@
 #include "corvina/ui/ui_event_routing.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace corvina {
 
 std::optional<uint32_t> ui_event_window_id(const SDL_Event& event) {
@@ -53,6 +56,32 @@ SDL_Event ui_event_for_imgui(const SDL_Event& event) {
     copy.key.keysym.scancode = SDL_SCANCODE_RETURN;
   }
   return copy;
+}
+
+SDL_Event ui_event_for_window(const SDL_Event& event, uint32_t window_id) {
+  SDL_Event copy = ui_event_for_imgui(event);
+  if (copy.type == SDL_KEYUP) {
+    copy.key.windowID = window_id;
+  }
+  return copy;
+}
+
+bool UiKeyReleaseDelay::hold(const SDL_Event& event) {
+  if (event.type == SDL_KEYDOWN) {
+    pressed_.push_back(event.key.keysym.scancode);
+    return false;
+  }
+  if (event.type == SDL_KEYUP &&
+      std::find(pressed_.begin(), pressed_.end(), event.key.keysym.scancode) != pressed_.end()) {
+    held_.push_back(event);
+    return true;
+  }
+  return false;
+}
+
+std::vector<SDL_Event> UiKeyReleaseDelay::take_held() {
+  pressed_.clear();
+  return std::exchange(held_, {});
 }
 
 }  // namespace corvina

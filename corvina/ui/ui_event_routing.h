@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace corvina {
 
@@ -39,5 +40,29 @@ UiEventTargets ui_event_targets(const SDL_Event& event, const UiWindowIds& ids,
 // code and scan code), so keypad Enter submits input lines. The program's
 // own handling keeps the original event.
 SDL_Event ui_event_for_imgui(const SDL_Event& event);
+
+// The same, addressed to one window: a key release meant for every context
+// carries that window's id, since each renderer takes only its own window's
+// events.
+SDL_Event ui_event_for_window(const SDL_Event& event, uint32_t window_id);
+
+// ImGui 1.86 reads key state once per frame: a press and its release that
+// arrive in the same batch of events (a quick tap, or xdotool's "key") would
+// cancel out before ImGui looked, and Enter would never submit. Such a
+// release is held back from the contexts until the next frame's batch; the
+// program's own handling still gets it at once.
+class UiKeyReleaseDelay {
+ public:
+  // Called for each polled event before it is offered to the contexts:
+  // true when it is a release to hold back.
+  bool hold(const SDL_Event& event);
+  // At the start of a frame's batch: the releases held in the previous one,
+  // to be offered now.
+  std::vector<SDL_Event> take_held();
+
+ private:
+  std::vector<SDL_Scancode> pressed_;
+  std::vector<SDL_Event> held_;
+};
 
 }  // namespace corvina

@@ -91,5 +91,31 @@ TEST(UiEventRouting, KeypadEnterReachesImGuiAsReturn) {
   EXPECT_EQ(other.key.keysym.scancode, SDL_SCANCODE_B);
 }
 
+TEST(UiEventRouting, ReleasesAreReaddressedToEachWindow) {
+  const SDL_Event release = ui_event_for_window(key(SDL_KEYUP, 1, SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER), 3);
+  EXPECT_EQ(release.key.windowID, 3u);
+  EXPECT_EQ(release.key.keysym.scancode, SDL_SCANCODE_RETURN);
+  // Presses keep the window they came from.
+  EXPECT_EQ(ui_event_for_window(key(SDL_KEYDOWN, 1), 3).key.windowID, 1u);
+}
+
+TEST(UiKeyReleaseDelay, ATapInOneBatchReachesImGuiOverTwoFrames) {
+  UiKeyReleaseDelay delay;
+  EXPECT_TRUE(delay.take_held().empty());
+  // Frame 1: Return pressed and released in the same batch.
+  EXPECT_FALSE(delay.hold(key(SDL_KEYDOWN, 1, SDLK_RETURN, SDL_SCANCODE_RETURN)));
+  EXPECT_TRUE(delay.hold(key(SDL_KEYUP, 1, SDLK_RETURN, SDL_SCANCODE_RETURN)));
+  // A release of a key pressed in an earlier frame passes at once.
+  EXPECT_FALSE(delay.hold(key(SDL_KEYUP, 1, SDLK_a, SDL_SCANCODE_A)));
+  // Frame 2: the held release comes out once.
+  const std::vector<SDL_Event> held = delay.take_held();
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(held[0].type, SDL_KEYUP);
+  EXPECT_EQ(held[0].key.keysym.scancode, SDL_SCANCODE_RETURN);
+  EXPECT_TRUE(delay.take_held().empty());
+  // A release in a later batch than its press is not held.
+  EXPECT_FALSE(delay.hold(key(SDL_KEYUP, 1, SDLK_RETURN, SDL_SCANCODE_RETURN)));
+}
+
 }  // namespace
 }  // namespace corvina
