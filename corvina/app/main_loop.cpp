@@ -83,6 +83,7 @@ MainLoopSeams real_main_loop_seams() {
       [] { return MonotonicClock::now(); },
       [](Instant deadline) { std::this_thread::sleep_until(deadline); },
       [](SDL_Event& event) { return SDL_PollEvent(&event) != 0; },
+      {},
   };
 }
 
@@ -110,6 +111,7 @@ void run_loop_frame(AppState& state, AppWindows& windows, const MainLoopSeams& s
 
   if (update_statistics(state, tstates, seams.now())) audio_statistics_second(state, windows);
   pace_after_frame(state, tstates, seams.now(), seams.sleep_until);
+  if (seams.after_frame) seams.after_frame(state);
 }
 
 Result<void> run_main_loop_with(Machine machine, std::optional<Autotype> autotype, bool roms_missing,

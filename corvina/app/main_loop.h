@@ -24,6 +24,9 @@ struct MainLoopSeams {
   std::function<Instant()> now;
   std::function<void(Instant)> sleep_until;
   std::function<bool(SDL_Event&)> poll_event;  // false when no event is pending
+  // Called at the end of every frame, after the pacing (measurements); may
+  // be empty.
+  std::function<void(const AppState&)> after_frame;
 };
 
 // The monotonic clock, a real sleep and SDL's event queue.

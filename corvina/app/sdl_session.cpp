@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "corvina/app/quit_signals.h"
+
 namespace corvina {
 
 SdlSession::SdlSession(SdlSession&& other) noexcept
@@ -35,6 +37,9 @@ Result<SdlSession> SdlSession::start() {
     if (SDL_InitSubSystem(subsystem) != 0) return make_error(SDL_GetError());
     session.subsystems_ |= subsystem;
   }
+  // SDL's handlers are in place now: a quit signal held back during start-up
+  // becomes its quit event.
+  release_quit_signals();
   return session;
 }
 
