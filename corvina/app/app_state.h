@@ -20,6 +20,7 @@
 #include "corvina/app/pacing.h"
 #include "corvina/app/virtual_keys.h"
 #include "corvina/app/zoom.h"
+#include "corvina/panels/config_panel.h"
 #include "corvina/panels/keyboard_panel.h"
 #include "gpu/crt_params.h"
 
@@ -42,8 +43,10 @@ struct AppState {
   bool virtual_keyboard_open = false;
   bool status_window_shown = false;
   bool console_window_shown = false;
-  // The console window's input line takes the keyboard focus when next drawn.
-  bool console_focus_request = false;
+  // The console window's input line: its text, and whether it takes the
+  // keyboard focus when next drawn.
+  std::string console_input;
+  bool console_focus_request = true;
   bool mouse_captured = false;
   bool pointer_in_main_window = false;
   bool roms_missing = false;  // the configuration panel opens on its ROMs tab
@@ -62,6 +65,7 @@ struct AppState {
   // when the pass did not run or the keyboard is not shown.
   std::optional<VirtualKeySet> reported_virtual_keys;
 
+  ConfigPanelState config_panel;
   KeyboardPanelState keyboard_panel;
 
   uint64_t config_layout_counter = 0;

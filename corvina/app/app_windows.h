@@ -15,6 +15,7 @@
 
 #include "core/result.h"
 #include "corvina/app/sdl_session.h"
+#include "corvina/ui/ui_event_routing.h"
 #include "gpu/frame_renderer.h"
 #include "gpu/gpu_instance.h"
 #include "gpu/ui_window_renderer.h"
@@ -67,6 +68,8 @@ struct AppWindows {
   uint32_t status_id = 0;
   uint32_t console_id = 0;
   uint32_t main_id = 0;
+  // Key releases kept from the ImGui contexts until the next frame.
+  UiKeyReleaseDelay ui_key_releases;
 };
 
 // SDL, the GPU instance, the three windows and their renderers, in that

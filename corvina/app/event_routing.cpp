@@ -4,6 +4,7 @@
 #include "corvina/app/debug_keys.h"
 #include "corvina/app/input_hooks.h"
 #include "corvina/app/zoom.h"
+#include "corvina/ui/ui_event_routing.h"
 
 namespace corvina {
 namespace {
@@ -47,20 +48,17 @@ WindowRole window_role(const AppWindows& windows, uint32_t window_id) {
   return WindowRole::Other;
 }
 
-SDL_Event event_for_ui_bridges(const SDL_Event& event) {
-  SDL_Event copy = event;
-  if ((copy.type == SDL_KEYDOWN || copy.type == SDL_KEYUP) && copy.key.keysym.sym == SDLK_KP_ENTER) {
-    copy.key.keysym.sym = SDLK_RETURN;
-  }
-  return copy;
-}
+SDL_Event event_for_ui_bridges(const SDL_Event& event) { return ui_event_for_imgui(event); }
 
 void offer_to_ui_bridges(const AppState& state, AppWindows& windows, const SDL_Event& event) {
-  // Each bridge keeps to its own window's events (by window id).
-  const SDL_Event bridged = event_for_ui_bridges(event);
-  process_ui_event(windows.status_renderer, bridged);
-  process_ui_event(windows.console_renderer, bridged);
-  if (any_panel_open(state)) process_ui_event(windows.frame_renderer, bridged);
+  // Each context gets the events of its own window (the main window's only
+  // while a panel is open) and every key release, so no key stays down in a
+  // context that lost the release to another window.
+  const UiWindowIds ids{windows.main_id, windows.status_id, windows.console_id};
+  const UiEventTargets targets = ui_event_targets(event, ids, any_panel_open(state));
+  if (targets.status) process_ui_event(windows.status_renderer, ui_event_for_window(event, ids.status));
+  if (targets.console) process_ui_event(windows.console_renderer, ui_event_for_window(event, ids.console));
+  if (targets.main) process_ui_event(windows.frame_renderer, ui_event_for_window(event, ids.main));
 }
 
 void handle_window_event(AppState& state, AppWindows& windows, const SDL_WindowEvent& event) {

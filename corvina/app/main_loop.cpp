@@ -30,9 +30,12 @@ void set_up_state(AppState& state, AppWindows& windows, const MainLoopSeams& sea
 }
 
 void take_events(AppState& state, AppWindows& windows, const MainLoopSeams& seams) {
+  for (const SDL_Event& release : windows.ui_key_releases.take_held()) {
+    offer_to_ui_bridges(state, windows, release);
+  }
   SDL_Event event;
   while (seams.poll_event(event)) {
-    offer_to_ui_bridges(state, windows, event);
+    if (!windows.ui_key_releases.hold(event)) offer_to_ui_bridges(state, windows, event);
     handle_event(state, windows, event, seams.now());
   }
 }
@@ -98,7 +101,7 @@ void run_loop_frame(AppState& state, AppWindows& windows, const MainLoopSeams& s
   const Instant ui_now = seams.now();
   // The overlay runs only when it has something to show, which keeps the
   // normal frame cheap.
-  const UiCallback overlay = main_ui_pass_due(state, ui_now) ? main_window_ui(state, ui_now) : UiCallback{};
+  const UiCallback overlay = main_ui_pass_due(state, ui_now) ? main_window_ui(state, windows.frame_renderer, ui_now) : UiCallback{};
   render_main_window(windows.frame_renderer, state.frame_buffer.pixels, overlay);
   apply_ui_wishes(state, windows);
   apply_virtual_keyboard(state);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "corvina/app/app_state.h"
+#include "gpu/frame_renderer.h"
 #include "gpu/ui_callback.h"
 
 namespace corvina {
@@ -14,7 +15,8 @@ namespace corvina {
 // which it is due (main_ui_pass_due); the callable may change the state's
 // open flags, panel states and history, and hands its other wishes back
 // through the pending fields and reported_virtual_keys.
-UiCallback main_window_ui(AppState& state, Instant now);
+// `renderer` paints the pass and takes the keyboard picture's texture.
+UiCallback main_window_ui(AppState& state, FrameRenderer& renderer, Instant now);
 
 // The status window's view (registers and hardware report, built afresh each
 // frame) and the console window's view (history, input line, command sender).
