@@ -17,22 +17,18 @@ bool mouse_enabled(Machine& machine) {
   return machine.mouse.with([](const MouseState& mouse) { return mouse.enabled != 0; });
 }
 
-void capture_mouse(MouseCapture& capture) {
-  capture.set_relative_mode(true);
-  capture.captured = true;
-}
-
-void on_button(MouseCapture& capture, Machine& machine, const SDL_MouseButtonEvent& button, bool pressed,
-               bool panel_open) {
-  if (!capture.captured) {
+void on_button(bool& mouse_captured, Machine& machine, const SDL_MouseButtonEvent& button, bool pressed,
+               const MouseRouting& routing) {
+  if (!mouse_captured) {
     // The click that captures the pointer is the host's, not the CPC's.
-    if (pressed && button.button == SDL_BUTTON_LEFT && !panel_open && mouse_enabled(machine)) {
-      capture_mouse(capture);
+    if (pressed && button.button == SDL_BUTTON_LEFT && !routing.panel_open && mouse_enabled(machine)) {
+      routing.set_relative_mode(true);
+      mouse_captured = true;
     }
     return;
   }
   if (button.button == SDL_BUTTON_MIDDLE) {
-    if (pressed) release_mouse_capture(capture, machine);
+    if (pressed) release_mouse_capture(mouse_captured, machine, routing.set_relative_mode);
     return;
   }
   uint8_t bit = 0;
@@ -59,22 +55,24 @@ int32_t saturating_add(int32_t a, int32_t b) {
   return static_cast<int32_t>(sum);
 }
 
-void release_mouse_capture(MouseCapture& capture, Machine& machine) {
-  if (!capture.captured) return;
-  capture.set_relative_mode(false);
-  capture.captured = false;
+void release_mouse_capture(bool& mouse_captured, Machine& machine, const RelativeMouseModeSetter& set_relative_mode) {
+  if (!mouse_captured) return;
+  set_relative_mode(false);
+  mouse_captured = false;
   machine.mouse.with([](MouseState& mouse) { mouse.buttons = 0; });
 }
 
-void mouse_capture_upkeep(MouseCapture& capture, Machine& machine, bool panel_open) {
-  if (capture.captured && (panel_open || !mouse_enabled(machine))) release_mouse_capture(capture, machine);
+void mouse_capture_upkeep(bool& mouse_captured, Machine& machine, bool panel_open,
+                          const RelativeMouseModeSetter& set_relative_mode) {
+  if (mouse_captured && (panel_open || !mouse_enabled(machine))) {
+    release_mouse_capture(mouse_captured, machine, set_relative_mode);
+  }
 }
 
-void handle_mouse_event(MouseCapture& capture, Machine& machine, const SDL_Event& event,
-                        const MouseRouting& routing) {
+void handle_mouse_event(bool& mouse_captured, Machine& machine, const SDL_Event& event, const MouseRouting& routing) {
   switch (event.type) {
     case SDL_MOUSEMOTION:
-      if (event.motion.windowID != routing.main_window_id || !capture.captured) return;
+      if (event.motion.windowID != routing.main_window_id || !mouse_captured) return;
       machine.mouse.with([&](MouseState& mouse) {
         if (mouse.enabled == 0) return;
         mouse.dx = saturating_add(mouse.dx, event.motion.xrel);
@@ -84,16 +82,7 @@ void handle_mouse_event(MouseCapture& capture, Machine& machine, const SDL_Event
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (event.button.windowID != routing.main_window_id) return;
-      on_button(capture, machine, event.button, event.type == SDL_MOUSEBUTTONDOWN, routing.panel_open);
-      return;
-    case SDL_WINDOWEVENT:
-      if (event.window.windowID != routing.main_window_id) return;
-      switch (event.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST: release_mouse_capture(capture, machine); break;
-        case SDL_WINDOWEVENT_ENTER: capture.pointer_in_main_window = true; break;
-        case SDL_WINDOWEVENT_LEAVE: capture.pointer_in_main_window = false; break;
-        default: break;
-      }
+      on_button(mouse_captured, machine, event.button, event.type == SDL_MOUSEBUTTONDOWN, routing);
       return;
     default:
       return;

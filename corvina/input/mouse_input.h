@@ -8,6 +8,9 @@
 // interface switched off — the CPC buttons are released too: a button held at
 // that moment would otherwise stay pressed on the CPC, since its release goes
 // to the host.
+//
+// The main loop owns the `mouse_captured` flag (its cursor rule reads it);
+// these functions keep it.
 #pragma once
 
 #include <cstdint>
@@ -25,29 +28,24 @@ using RelativeMouseModeSetter = std::function<void(bool on)>;
 
 RelativeMouseModeSetter sdl_relative_mouse_mode();
 
-struct MouseCapture {
-  bool captured = false;                // relative mode on: the host mouse drives the CPC mouse
-  bool pointer_in_main_window = false;  // for the main loop's cursor rule
-  RelativeMouseModeSetter set_relative_mode = sdl_relative_mouse_mode();
-};
-
 struct MouseRouting {
   uint32_t main_window_id = 0;
   bool panel_open = false;  // quick command bar, configuration window or virtual keyboard
+  RelativeMouseModeSetter set_relative_mode = sdl_relative_mouse_mode();
 };
 
-// Mouse motion and button events, and the main window's focus loss and
-// pointer enter/leave; other events are ignored.
-void handle_mouse_event(MouseCapture& capture, Machine& machine, const SDL_Event& event,
-                        const MouseRouting& routing);
+// Mouse motion and button events of the main window; other events are
+// ignored.
+void handle_mouse_event(bool& mouse_captured, Machine& machine, const SDL_Event& event, const MouseRouting& routing);
 
 // Gives the pointer back to the host and releases the CPC buttons; nothing
-// when not captured.
-void release_mouse_capture(MouseCapture& capture, Machine& machine);
+// when not captured. Also the main window's focus loss.
+void release_mouse_capture(bool& mouse_captured, Machine& machine, const RelativeMouseModeSetter& set_relative_mode);
 
 // Once a frame, after the emulation slice: ends the capture when a panel has
 // opened or the CPC mouse interface has been switched off.
-void mouse_capture_upkeep(MouseCapture& capture, Machine& machine, bool panel_open);
+void mouse_capture_upkeep(bool& mouse_captured, Machine& machine, bool panel_open,
+                          const RelativeMouseModeSetter& set_relative_mode);
 
 // a + b, held at the i32 limits instead of wrapping.
 int32_t saturating_add(int32_t a, int32_t b);

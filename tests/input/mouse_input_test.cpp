@@ -32,33 +32,27 @@ SDL_Event motion_event(int32_t xrel, int32_t yrel, uint32_t window = MAIN_WINDOW
   return event;
 }
 
-SDL_Event window_event(uint8_t what, uint32_t window = MAIN_WINDOW) {
-  SDL_Event event{};
-  event.type = SDL_WINDOWEVENT;
-  event.window.windowID = window;
-  event.window.event = what;
-  return event;
-}
-
 class MouseCaptureTest : public ::testing::Test {
  public:  // the endings table below reaches in through a reference
   MouseCaptureTest() {
-    capture.set_relative_mode = [this](bool on) { relative_calls.push_back(on); };
+    routing.set_relative_mode = [this](bool on) { relative_calls.push_back(on); };
     set_enabled(true);
   }
   void set_enabled(bool on) {
     machine.mouse.with([&](MouseState& mouse) { mouse.enabled = on ? 1 : 0; });
   }
   MouseState mouse() { return machine.mouse.with([](const MouseState& m) { return m; }); }
-  void send(const SDL_Event& event) { handle_mouse_event(capture, machine, event, routing); }
+  void send(const SDL_Event& event) { handle_mouse_event(captured, machine, event, routing); }
+  void focus_lost() { release_mouse_capture(captured, machine, routing.set_relative_mode); }
+  void upkeep(bool panel_open) { mouse_capture_upkeep(captured, machine, panel_open, routing.set_relative_mode); }
   void capture_now() {
     send(button_event(true, SDL_BUTTON_LEFT));
     send(button_event(false, SDL_BUTTON_LEFT));
-    ASSERT_TRUE(capture.captured);
+    ASSERT_TRUE(captured);
   }
 
   Machine machine = build_machine_from_config(Config{});
-  MouseCapture capture;
+  bool captured = false;
   MouseRouting routing{.main_window_id = MAIN_WINDOW, .panel_open = false};
   std::vector<bool> relative_calls;
 };
@@ -66,7 +60,7 @@ class MouseCaptureTest : public ::testing::Test {
 TEST_F(MouseCaptureTest, LeftClickCapturesWithoutClickingTheCpc) {
   send(motion_event(5, 5));  // not captured: the host's pointer
   send(button_event(true, SDL_BUTTON_LEFT));
-  EXPECT_TRUE(capture.captured);
+  EXPECT_TRUE(captured);
   EXPECT_EQ(relative_calls, std::vector<bool>{true});
   EXPECT_EQ(mouse().buttons, 0);
   EXPECT_EQ(mouse().dx, 0);
@@ -82,15 +76,15 @@ TEST_F(MouseCaptureTest, LeftClickCapturesWithoutClickingTheCpc) {
 TEST_F(MouseCaptureTest, NoCaptureWhenDisabledOrAPanelIsOpenOrFromAnotherWindow) {
   set_enabled(false);
   send(button_event(true, SDL_BUTTON_LEFT));
-  EXPECT_FALSE(capture.captured);
+  EXPECT_FALSE(captured);
   set_enabled(true);
   routing.panel_open = true;
   send(button_event(true, SDL_BUTTON_LEFT));
-  EXPECT_FALSE(capture.captured);
+  EXPECT_FALSE(captured);
   routing.panel_open = false;
   send(button_event(true, SDL_BUTTON_LEFT, STATUS_WINDOW));
   send(button_event(true, SDL_BUTTON_RIGHT));
-  EXPECT_FALSE(capture.captured);
+  EXPECT_FALSE(captured);
   EXPECT_TRUE(relative_calls.empty());
   EXPECT_EQ(mouse().buttons, 0);
 }
@@ -132,12 +126,12 @@ TEST_F(MouseCaptureTest, EveryEndOfTheCaptureReleasesTheCpcButtons) {
   };
   const std::vector<Ending> endings = {
       {"middle click", [](MouseCaptureTest& t) { t.send(button_event(true, SDL_BUTTON_MIDDLE)); }},
-      {"focus lost", [](MouseCaptureTest& t) { t.send(window_event(SDL_WINDOWEVENT_FOCUS_LOST)); }},
-      {"panel opened", [](MouseCaptureTest& t) { mouse_capture_upkeep(t.capture, t.machine, true); }},
+      {"focus lost", [](MouseCaptureTest& t) { t.focus_lost(); }},
+      {"panel opened", [](MouseCaptureTest& t) { t.upkeep(true); }},
       {"mouse disabled",
        [](MouseCaptureTest& t) {
          t.set_enabled(false);
-         mouse_capture_upkeep(t.capture, t.machine, false);
+         t.upkeep(false);
        }},
   };
   for (const Ending& ending : endings) {
@@ -149,7 +143,7 @@ TEST_F(MouseCaptureTest, EveryEndOfTheCaptureReleasesTheCpcButtons) {
     send(button_event(true, SDL_BUTTON_RIGHT));
     ASSERT_EQ(mouse().buttons, 0x03);
     ending.end(*this);
-    EXPECT_FALSE(capture.captured);
+    EXPECT_FALSE(captured);
     EXPECT_EQ(relative_calls, (std::vector<bool>{true, false}));
     EXPECT_EQ(mouse().buttons, 0);
     // The host's release that follows changes nothing, and the middle
@@ -159,26 +153,16 @@ TEST_F(MouseCaptureTest, EveryEndOfTheCaptureReleasesTheCpcButtons) {
   }
 }
 
-TEST_F(MouseCaptureTest, UpkeepKeepsAHealthyCaptureAndFocusLossElsewhereIsIgnored) {
+TEST_F(MouseCaptureTest, UpkeepKeepsAHealthyCapture) {
   capture_now();
-  mouse_capture_upkeep(capture, machine, false);
-  send(window_event(SDL_WINDOWEVENT_FOCUS_LOST, STATUS_WINDOW));
-  EXPECT_TRUE(capture.captured);
+  upkeep(false);
+  EXPECT_TRUE(captured);
+  EXPECT_EQ(relative_calls, std::vector<bool>{true});
   // Motion and buttons while captured still count when a panel has just
   // opened; the upkeep ends the capture at the end of the frame.
   routing.panel_open = true;
   send(motion_event(2, 2));
   EXPECT_EQ(mouse().dx, 2);
-}
-
-TEST_F(MouseCaptureTest, PointerEnterAndLeave) {
-  EXPECT_FALSE(capture.pointer_in_main_window);
-  send(window_event(SDL_WINDOWEVENT_ENTER));
-  EXPECT_TRUE(capture.pointer_in_main_window);
-  send(window_event(SDL_WINDOWEVENT_LEAVE, STATUS_WINDOW));
-  EXPECT_TRUE(capture.pointer_in_main_window);
-  send(window_event(SDL_WINDOWEVENT_LEAVE));
-  EXPECT_FALSE(capture.pointer_in_main_window);
 }
 
 }  // namespace
