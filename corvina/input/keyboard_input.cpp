@@ -18,14 +18,18 @@ void apply_host_key(Machine& machine, int32_t keycode, int32_t scancode, bool sh
   if (host_key != NO_HOST_KEY) set_host_key(machine.psg, host_key, pressed);
 }
 
+void apply_key_event(Machine& machine, const SDL_KeyboardEvent& key) {
+  if (key.type != SDL_KEYDOWN && key.type != SDL_KEYUP) return;
+  if (key.keysym.sym == SDLK_UNKNOWN || key.keysym.scancode == SDL_SCANCODE_UNKNOWN) return;
+  const bool shift = (key.keysym.mod & KMOD_SHIFT) != 0;
+  apply_host_key(machine, key.keysym.sym, key.keysym.scancode, shift, key.type == SDL_KEYDOWN);
+}
+
 void handle_key_event(Machine& machine, const SDL_Event& event, const KeyRouting& routing) {
   if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return;
-  const SDL_KeyboardEvent& key = event.key;
-  if (key.keysym.sym == SDLK_UNKNOWN || key.keysym.scancode == SDL_SCANCODE_UNKNOWN) return;
   const bool pressed = event.type == SDL_KEYDOWN;
-  if (pressed && (key.windowID != routing.main_window_id || routing.keys_withheld)) return;
-  const bool shift = (key.keysym.mod & KMOD_SHIFT) != 0;
-  apply_host_key(machine, key.keysym.sym, key.keysym.scancode, shift, pressed);
+  if (pressed && (event.key.windowID != routing.main_window_id || routing.keys_withheld)) return;
+  apply_key_event(machine, event.key);
 }
 
 }  // namespace corvina

@@ -26,8 +26,12 @@ struct KeyRouting {
 // first, else the host key by keycode; keys with no CPC meaning do nothing.
 void apply_host_key(Machine& machine, int32_t keycode, int32_t scancode, bool shift, bool pressed);
 
-// SDL_KEYDOWN (repeats included) and SDL_KEYUP; other events are ignored. An
-// event without keycode or scancode (a key SDL cannot identify) is ignored.
+// An SDL key event already routed by the caller: SDL_KEYDOWN (repeats
+// included) presses, SDL_KEYUP releases. An event without keycode or
+// scancode (a key SDL cannot identify) is ignored.
+void apply_key_event(Machine& machine, const SDL_KeyboardEvent& key);
+
+// SDL_KEYDOWN and SDL_KEYUP routed as above; other events are ignored.
 void handle_key_event(Machine& machine, const SDL_Event& event, const KeyRouting& routing);
 
 }  // namespace corvina
