@@ -1,6 +1,7 @@
 #include "spectrum.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <numbers>
 
@@ -21,6 +22,25 @@ std::optional<std::vector<float>> read_wav_samples(const std::filesystem::path& 
     samples[i] = static_cast<float>(value) / 32768.0F;
   }
   return samples;
+}
+
+std::vector<float> without_inserted_silence(const std::vector<float>& samples, size_t min_run) {
+  std::vector<float> kept;
+  kept.reserve(samples.size());
+  size_t i = 0;
+  while (i < samples.size()) {
+    size_t run = 0;
+    while (i + run < samples.size() && samples[i + run] == 0.0F) ++run;
+    if (run >= min_run) {
+      i += run;
+      continue;
+    }
+    kept.insert(kept.end(), samples.begin() + static_cast<std::ptrdiff_t>(i),
+                samples.begin() + static_cast<std::ptrdiff_t>(i + run));
+    i += run;
+    if (i < samples.size()) kept.push_back(samples[i++]);
+  }
+  return kept;
 }
 
 double spectrum_peak_hz(const std::vector<float>& samples, double low_hz, double high_hz, double step_hz) {

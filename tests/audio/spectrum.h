@@ -13,6 +13,11 @@ namespace corvina::test {
 // nothing when the header is not that.
 std::optional<std::vector<float>> read_wav_samples(const std::filesystem::path& path);
 
+// The samples with every run of at least `min_run` exact zeros taken out:
+// the silence the audio output puts in when the host falls behind, which
+// would otherwise chop a tone into pieces and smear its spectrum.
+std::vector<float> without_inserted_silence(const std::vector<float>& samples, size_t min_run = 32);
+
 // The frequency between `low_hz` and `high_hz` with the largest magnitude in
 // the discrete-time Fourier transform of `samples` (44,100 Hz), searched in
 // `step_hz` steps.
