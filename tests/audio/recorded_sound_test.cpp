@@ -3,7 +3,6 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "core/psg.h"
 #include "core/step.h"
 #include "corvina/audio/audio_output.h"
+#include "program_support.h"
 #include "spectrum.h"
 #include "support/rom_machine.h"
 #include "support/temp_dir.h"
@@ -42,28 +42,6 @@ uint32_t run_frame(Machine& machine, Autotype& typing) {
   }
   return total;
 }
-
-class EnvironmentVariable {
- public:
-  EnvironmentVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    set(value);
-  }
-  EnvironmentVariable(const EnvironmentVariable&) = delete;
-  EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
-  ~EnvironmentVariable() { set(old_); }
-
- private:
-  void set(const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name_, value->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(RecordedSound, BasicSoundCommandPeaksAtItsPitchInTheRecording) {
   CORVINA_REQUIRE_TESTDATA(system_rom, "roms/cpc6128fr.rom");
@@ -97,8 +75,8 @@ TEST(RecordedSound, BasicSoundCommandPeaksAtItsPitchInTheRecording) {
 TEST(SdlAudioDevice, DummyDriverPlaysAndRecords) {
   test::TempDir dir;
   const fs::path wav = dir.path() / "dummy.wav";
-  EnvironmentVariable driver("SDL_AUDIODRIVER", "dummy");
-  EnvironmentVariable dump("AMSTRAD_AUDIO_DUMP", wav.string());
+  test::EnvironmentVariable driver("SDL_AUDIODRIVER", "dummy");
+  test::EnvironmentVariable dump("AMSTRAD_AUDIO_DUMP", wav.string());
   take_log_messages();
   std::optional<AudioOutput> audio = open_audio_output();
   ASSERT_TRUE(audio) << ::testing::PrintToString(take_log_messages());
@@ -114,7 +92,7 @@ TEST(SdlAudioDevice, DummyDriverPlaysAndRecords) {
 }
 
 TEST(SdlAudioDevice, NoDriverDisablesTheAudio) {
-  EnvironmentVariable driver("SDL_AUDIODRIVER", "no-such-driver");
+  test::EnvironmentVariable driver("SDL_AUDIODRIVER", "no-such-driver");
   take_log_messages();
   EXPECT_FALSE(open_audio_output());
   const auto log = take_log_messages();
@@ -124,9 +102,9 @@ TEST(SdlAudioDevice, NoDriverDisablesTheAudio) {
 }
 
 TEST(SdlAudioDevice, ADumpPathThatIsNotUtf8IsNotSet) {
-  EnvironmentVariable dump("AMSTRAD_AUDIO_DUMP", std::string("out\xff.wav"));
+  test::EnvironmentVariable dump("AMSTRAD_AUDIO_DUMP", std::string("out\xff.wav"));
   EXPECT_EQ(audio_dump_path_from_environment(), std::nullopt);
-  EnvironmentVariable unset("AMSTRAD_AUDIO_DUMP", std::nullopt);
+  test::EnvironmentVariable unset("AMSTRAD_AUDIO_DUMP", std::nullopt);
   EXPECT_EQ(audio_dump_path_from_environment(), std::nullopt);
 }
 
