@@ -1,14 +1,17 @@
-// Host keys through the real main loop and real X key events: a key pressed
-// in the main window reaches the CPC keyboard matrix, and its release still
-// arrives when the console window has taken the focus in between.
+// Host input through the real main loop and its windows: a key pressed in the
+// main window (a real X key event) reaches the CPC keyboard matrix, and its
+// release still arrives when the console window has taken the focus in
+// between; files dropped on the main window reach the drives and the screen.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
+#include "core/fdc.h"
 #include "core/keyboard.h"
 #include "core/machine.h"
 #include "corvina/app/app_state.h"
@@ -82,6 +85,44 @@ TEST(MainWindowKeys, XdotoolKeyReachesTheMatrixAndItsReleaseArrivesFromTheConsol
   EXPECT_TRUE(run_frames_until(state, windows, seams, [&] { return !matrix_pressed(state, key_a); }));
   EXPECT_FALSE(matrix_pressed(state, key_b));
   xdotool("keyup b");
+}
+
+TEST(MainWindowDrops, DroppedFilesGoThroughTheMainLoop) {
+  CORVINA_REQUIRE_TESTDATA(disk, "media/empty.dsk");
+  CORVINA_REQUIRE_XVFB(display);
+  test::TempHome home;
+  test::TempDir dir;
+  const std::filesystem::path copy = dir.path() / "X.DSK";
+  std::filesystem::copy_file(disk, copy);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Result<std::unique_ptr<AppWindows>> created = create_app_windows(false);
+  ASSERT_TRUE(created.ok()) << created.error().message;
+  AppWindows& windows = *created.value();
+  AppState state(build_machine_from_config(Config{}), std::nullopt, false);
+  const MainLoopSeams seams = real_main_loop_seams();
+
+  const auto drop = [&](const std::string& path, uint32_t window) {
+    SDL_Event event{};
+    event.type = SDL_DROPFILE;
+    event.drop.windowID = window;
+    event.drop.file = SDL_strdup(path.c_str());
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    run_loop_frame(state, windows, seams);
+  };
+  drop(copy.string(), windows.main_id);
+  EXPECT_EQ(state.machine.fdc.with([](const Fdc& fdc) { return fdc.drive_a.path; }), copy.string());
+  ASSERT_TRUE(state.osd);
+  EXPECT_EQ(state.osd->text, "Disk inserted: " + copy.string());
+
+  const std::string notes = (dir.path() / "notes.txt").string();
+  drop(notes, windows.main_id);
+  ASSERT_TRUE(state.osd);
+  EXPECT_EQ(state.osd->text, "Unrecognized file type: " + notes);
+
+  // The console window is not a drop target.
+  state.osd.reset();
+  drop((dir.path() / "other.dsk").string(), windows.console_id);
+  EXPECT_FALSE(state.osd);
 }
 
 }  // namespace
