@@ -26,6 +26,8 @@ Result<std::unique_ptr<AppWindows>> create_app_windows(bool diag_rom_enabled, co
   Result<SdlSession> sdl = SdlSession::start();
   if (!sdl.ok()) return sdl.error();
   windows->sdl = std::move(sdl).value();
+  windows->game_input_opened = scan_game_input_devices(windows->game_input, InputClock::now());
+  windows->audio = open_audio_output();
 
   Result<GpuInstance> gpu = create_gpu_instance();
   if (!gpu.ok()) return gpu.error();

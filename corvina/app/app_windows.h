@@ -11,11 +11,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/result.h"
 #include "corvina/app/sdl_session.h"
 #include "corvina/ui/ui_event_routing.h"
+#include "corvina/audio/audio_output.h"
+#include "corvina/input/game_input.h"
 #include "gpu/frame_renderer.h"
 #include "gpu/gpu_instance.h"
 #include "gpu/ui_window_renderer.h"
@@ -56,8 +59,11 @@ Result<SdlWindow> create_app_window(const WindowSpec& spec, const std::string& t
 
 struct AppWindows {
   SdlSession sdl;
-  // Game input devices and the audio output are opened here, between SDL
-  // and the windows (set-up steps 2 and 3), by the input and audio code.
+  // Game input devices and the audio output, opened between SDL and the
+  // windows and released before SDL goes.
+  GameInput game_input;
+  std::optional<std::string> game_input_opened;  // its name, shown once the on-screen message exists
+  std::optional<AudioOutput> audio;              // absent without an audio device
   GpuInstance gpu;
   SdlWindow status_window;
   UiWindowRenderer status_renderer;

@@ -5,13 +5,13 @@
 #include "corvina/app/input_hooks.h"
 #include "corvina/app/zoom.h"
 #include "corvina/ui/ui_event_routing.h"
+#include "corvina/input/mouse_input.h"
 
 namespace corvina {
 namespace {
 
 void release_mouse_capture(AppState& state) {
-  SDL_SetRelativeMouseMode(SDL_FALSE);
-  state.mouse_captured = false;
+  ::corvina::release_mouse_capture(state.mouse_captured, state.machine, sdl_relative_mouse_mode());
 }
 
 void set_window_shown(SDL_Window* window, bool& shown, bool show) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/fdc.h"
+#include "core/text_format.h"
 #include "core/video.h"
 #include "corvina/app/crt_config.h"
 #include "corvina/app/event_routing.h"
@@ -12,6 +13,7 @@
 #include "corvina/app/input_hooks.h"
 #include "corvina/app/ui_hooks.h"
 #include "corvina/app/zoom.h"
+#include "corvina/input/mouse_input.h"
 
 namespace corvina {
 namespace {
@@ -26,6 +28,9 @@ void set_up_state(AppState& state, AppWindows& windows, const MainLoopSeams& sea
   // The start-up log is in the console from the first frame.
   drain_log_into_history(state);
   state.frame_deadline = seams.now();
+  if (windows.game_input_opened) {
+    show_osd_message(state.osd, format("Controller connected: {}", *windows.game_input_opened), state.frame_deadline);
+  }
   state.stats.window_start = state.frame_deadline;
 }
 
@@ -45,11 +50,7 @@ void take_events(AppState& state, AppWindows& windows, const MainLoopSeams& seam
 // the main window or a panel is open.
 void upkeep_mouse_and_cursor(AppState& state) {
   const bool panel_open = any_panel_open(state);
-  const bool mouse_enabled = state.machine.mouse.with([](const MouseState& mouse) { return mouse.enabled != 0; });
-  if (state.mouse_captured && (panel_open || !mouse_enabled)) {
-    SDL_SetRelativeMouseMode(SDL_FALSE);
-    state.mouse_captured = false;
-  }
+  mouse_capture_upkeep(state.mouse_captured, state.machine, panel_open, sdl_relative_mouse_mode());
   SDL_ShowCursor(panel_open || !state.pointer_in_main_window ? SDL_ENABLE : SDL_DISABLE);
 }
 
@@ -123,6 +124,7 @@ Result<void> run_main_loop_with(Machine machine, std::optional<Autotype> autotyp
   AppState state(std::move(machine), std::move(autotype), roms_missing);
   set_up_state(state, *windows, seams);
   while (state.keep_running) run_loop_frame(state, *windows, seams);
+  close_audio_output(windows->audio);  // finishes the recording with its closing line
   return {};
 }
 
