@@ -66,6 +66,7 @@ struct Fdc {
   uint8_t format_n = 0;
   uint8_t format_sectors = 0;
   uint8_t format_filler = FORMAT_POWER_ON_FILLER;
+  uint8_t sectors_written = 0;      // a multi-sector write has changed the image
   uint8_t selected_unit = 0;        // 0 drive A, 1 drive B
   uint8_t interrupt_pending = 0;    // SENSE INTERRUPT STATUS has a status
   uint8_t pending_st0 = 0;          // ST0 of the last SEEK or RECALIBRATE
@@ -120,6 +121,10 @@ std::optional<SectorAddress> find_track(const std::vector<Track>& tracks, uint8_
 // has none or came from no file; a failure is logged and the image in memory
 // keeps the change.
 void save_dsk_file(Fdc& fdc);
+
+// The refusal of every drive B operation while drive B is switched off.
+inline constexpr const char* DRIVE_B_DISABLED_MESSAGE =
+    "Drive B is not enabled in the configuration (config.toml: [drives] drive_b = true)";
 
 // Loads the DSK file at `path` into drive B when drive B is enabled, then
 // resets the command state and logs the insertion.
