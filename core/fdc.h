@@ -4,8 +4,12 @@
 // sector data byte by byte through the same register, and reads back up to
 // seven result bytes, pacing itself by the main status register. Modelled at
 // that level: command collection by a length table, the execution and result
-// phases, a busy time after seeks, and a rotation clock for READ ID. Not
-// modelled: DMA and interrupt lines (the CPC polls), bit-level timing,
+// phases, a busy time after seeks, and a rotation clock for READ ID. WRITE
+// DATA goes on from sector R to sector EOT as a uPD765 does (copiers write a
+// whole track in one command), and the image is written back once when the
+// command ends. A write or format that would grow the image past the DSK
+// size limit is refused with "not writable" and leaves the image as it was.
+// Not modelled: DMA and interrupt lines (the CPC polls), bit-level timing,
 // overrun, and the drive-ready signal's timing.
 #pragma once
 
