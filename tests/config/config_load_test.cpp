@@ -284,14 +284,22 @@ TEST(ConfigParse, HostileInputNeverCrashes) {
 }
 
 // toml++ 3.3.0 reaches __builtin_unreachable on a non-ASCII character outside
-// a string; such text is refused before it gets there. Inside strings and
-// comments any UTF-8 is fine, and so is a leading byte-order mark.
-TEST(ConfigParse, NonAsciiOutsideStringsIsRefusedSafely) {
+// a string, and on some inside multi-line strings; such text is refused
+// before it gets there. Elsewhere in strings and comments any UTF-8 is fine,
+// and so is a leading byte-order mark.
+TEST(ConfigParse, NonAsciiWhereTomlPlusPlusFailsIsRefusedSafely) {
   const std::string required = with_required("");
   const std::vector<std::string> refused = {
       "\xC5\xBC", "\xC3\xA9 = 1\n", "a = \xC3\xA9\n", "[t\xC3\xA9]\n", "a.\xC5\xBC = 1\n",
       "a = \"\"\"x\"\"\"\"\"\n\xC3\xA9 = 1\n",  // two quotes after the closing three are the string's
       "a = 'x'\xC5\xBC\n",
+      // Inside a multi-line basic string: right after a backslash, and first
+      // after a line-ending backslash's blanks (found by the fuzzer).
+      "[file]\ndsk_path = \"\"\"\\\xC3\xA9\"\"\"\n",
+      "[file]\ndsk_path = \"\"\"x\\\n   \xC3\xA9\"\"\"\n",
+      "[file]\ndsk_path = \"\"\"x\\ \t\r\n\n\xC3\xA9\"\"\"\n",
+      "[file]\ndsk_path = \"\"\"x\\ \xE3\x80\x80\n\"\"\"\n",
+      "[file]\ndsk_path = \"\\\xC3\xA9\"\n",
   };
   for (const std::string& bad : refused) {
     SCOPED_TRACE(bad);
@@ -306,6 +314,7 @@ TEST(ConfigParse, NonAsciiOutsideStringsIsRefusedSafely) {
       "[file]\ndsk_path = '''\n\xC5\xBC'''\n",
       "[file]\ndsk_path = \"\"\"\\\"\xC5\xBC\"\"\"\n",
       "\"\xC3\xA9\" = 1\n",
+      "[file]\ndsk_path = \"\"\"x\\\n  y\xC3\xA9\"\"\"\n",
   };
   for (const std::string& good : accepted) {
     SCOPED_TRACE(good);
