@@ -300,6 +300,10 @@ TEST(ConfigParse, NonAsciiWhereTomlPlusPlusFailsIsRefusedSafely) {
       "[file]\ndsk_path = \"\"\"x\\ \t\r\n\n\xC3\xA9\"\"\"\n",
       "[file]\ndsk_path = \"\"\"x\\ \xE3\x80\x80\n\"\"\"\n",
       "[file]\ndsk_path = \"\\\xC3\xA9\"\n",
+      // A quote inside a bare value opens no string: toml++ scans the value
+      // on to the next blank (found by the fuzzer).
+      "a = 0g'\xC3\xA9'\n", "a = [0g\"\xC3\xA9\"]\n", "a = 0=\"\xC3\xA9\"\n", "a = true\xC3\xA9\n",
+      "a = 1979-05-27 07:32:00 \"\xC3\xA9\"\n",
   };
   for (const std::string& bad : refused) {
     SCOPED_TRACE(bad);
@@ -315,6 +319,9 @@ TEST(ConfigParse, NonAsciiWhereTomlPlusPlusFailsIsRefusedSafely) {
       "[file]\ndsk_path = \"\"\"\\\"\xC5\xBC\"\"\"\n",
       "\"\xC3\xA9\" = 1\n",
       "[file]\ndsk_path = \"\"\"x\\\n  y\xC3\xA9\"\"\"\n",
+      "[file]\r\ndsk_path=\"\xC3\xA9\"\r\n",
+      "[display]\nlist = [ \"\xC3\xA9\", # caf\xC3\xA9\n  '\xC3\xA8', ]\nt = { a = \"\xC3\xA9\", \"b\" = [1, \"\xC3\xA9\"] }\n",
+      "[\"t\xC3\xA9\".x]\n[[ \"u\xC3\xA9\" ]]\n",
   };
   for (const std::string& good : accepted) {
     SCOPED_TRACE(good);
@@ -322,6 +329,8 @@ TEST(ConfigParse, NonAsciiWhereTomlPlusPlusFailsIsRefusedSafely) {
     EXPECT_TRUE(result.ok());
   }
   EXPECT_TRUE(parse_config_text("\xEF\xBB\xBF" + required).ok());
+  const std::string fuzz_input("rd =0ggggdebugg'\xEF\xBB\xB2" "fa,\0ve\n", 26);
+  EXPECT_FALSE(parse_config_text(fuzz_input).ok());
 }
 
 }  // namespace
