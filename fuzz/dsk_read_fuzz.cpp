@@ -21,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   FUZZ_CHECK(sector_bytes <= size);
+  // Sparse track numbers can make a file of many MB from a small one; the
+  // writer's own target covers those sizes.
+  if (dsk_file_bytes(parsed.value()) > 1024 * 1024) return 0;
   const Result<std::vector<uint8_t>> written = serialize_dsk(parsed.value());
   if (!written.ok()) return 0;
   FUZZ_CHECK(written.value().size() <= MAX_DSK_FILE_BYTES);

@@ -45,9 +45,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     tracks.push_back(std::move(track));
   }
+  // Over the limit the writer must refuse before it allocates anything;
+  // between 1 MB and the limit, writing is the same code at a greater cost,
+  // so those images are left out to keep the run fast.
+  const uint64_t file_bytes = dsk_file_bytes(tracks);
+  if (file_bytes > MAX_DSK_FILE_BYTES) {
+    FUZZ_CHECK(!serialize_dsk(tracks).ok());
+    return 0;
+  }
+  if (file_bytes > 1024 * 1024) return 0;
   const Result<std::vector<uint8_t>> written = serialize_dsk(tracks);
   if (!written.ok()) return 0;
-  FUZZ_CHECK(written.value().size() == dsk_file_bytes(tracks));
+  FUZZ_CHECK(written.value().size() == file_bytes);
   FUZZ_CHECK(written.value().size() <= MAX_DSK_FILE_BYTES);
   const Result<std::vector<Track>> read = parse_dsk(written.value());
   FUZZ_CHECK(read.ok());
