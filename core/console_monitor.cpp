@@ -75,6 +75,9 @@ ConsoleOutput run_jump(Machine& machine, const ConsoleCommand& command) {
   const auto address = parse_word_argument(command.first_arg);
   if (!address.ok()) return address.error();
   machine.cpu.main.pc = address.value();
+  // A halted CPU would stay in HALT and, at the next interrupt, return past
+  // the new address: the jump ends the halt.
+  machine.cpu.halted = false;
   return std::string();
 }
 
