@@ -127,6 +127,31 @@ void capture_line_bytes(const Crtc& crtc, const Memory& memory, std::vector<uint
   }
 }
 
+CaptureWindow pending_capture_window(const Machine& machine) {
+  const Crtc& crtc = machine.crtc;
+  const uint32_t displayed = crtc.registers[1];
+  if (crtc.line >= RECORDED_LINES || displayed == 0 || crtc.char_row >= crtc.registers[6]) return {};
+  const auto held = static_cast<uint32_t>(machine.line_bytes[crtc.line].size() / 2);
+  if (held >= displayed) return {};
+  const uint32_t start = uint32_t{crtc.registers[12]} * 256 + crtc.registers[13];
+  const uint32_t first_ma = start + uint32_t{crtc.char_row} * displayed + held;
+  const uint32_t last_ma = first_ma + (displayed - 1 - held);
+  // Within one 1 KB block of MA the line's bytes are consecutive; a line
+  // that wraps a block's end is watched whole.
+  if ((first_ma & ~0x3FFU) != (last_ma & ~0x3FFU)) return {0, 0x10000};
+  const uint32_t raster_bits = (uint32_t{crtc.raster} & 7) << 11;
+  const uint32_t first = ((first_ma & 0x3000) << 2) | raster_bits | ((first_ma & 0x3FF) << 1);
+  const uint32_t last = ((last_ma & 0x3000) << 2) | raster_bits | ((last_ma & 0x3FF) << 1);
+  return {first, last + 2 - first};
+}
+
+void capture_to(Machine& machine, uint32_t tstates) {
+  const Crtc& crtc = machine.crtc;
+  if (crtc.line >= RECORDED_LINES) return;
+  capture_line_bytes(crtc, machine.memory, machine.line_bytes[crtc.line],
+                     chars_due(crtc, machine.line_accumulator + tstates));
+}
+
 void advance_whole_lines(Machine& machine) {
   while (machine.line_accumulator >= TSTATES_PER_LINE) advance_one_line(machine);
 }
