@@ -1,5 +1,7 @@
 #include "core/sound.h"
 
+#include <algorithm>
+
 namespace corvina {
 namespace {
 
@@ -19,6 +21,29 @@ void push_sample(SampleQueue& queue, float sample) {
   if (tail >= SOUND_QUEUE_CAPACITY) tail -= SOUND_QUEUE_CAPACITY;
   queue.ring[tail] = sample;
   ++queue.count;
+}
+
+// Appends `n` samples of 0.0, as n push_sample calls would (the oldest
+// dropped once the queue is full), a span at a time.
+void push_silence(SampleQueue& queue, uint32_t n) {
+  if (n == 0) return;
+  if (queue.ring.empty()) queue.ring.resize(SOUND_QUEUE_CAPACITY);
+  if (n >= SOUND_QUEUE_CAPACITY) {
+    std::fill(queue.ring.begin(), queue.ring.end(), 0.0F);
+    queue.head = 0;
+    queue.count = SOUND_QUEUE_CAPACITY;
+    return;
+  }
+  if (queue.count + n > SOUND_QUEUE_CAPACITY) {
+    const uint32_t dropped = queue.count + n - SOUND_QUEUE_CAPACITY;
+    queue.head = (queue.head + dropped) % SOUND_QUEUE_CAPACITY;
+    queue.count -= dropped;
+  }
+  const uint32_t tail = (queue.head + queue.count) % SOUND_QUEUE_CAPACITY;
+  const uint32_t before_wrap = std::min(n, SOUND_QUEUE_CAPACITY - tail);
+  std::fill_n(queue.ring.begin() + tail, before_wrap, 0.0F);
+  std::fill_n(queue.ring.begin(), n - before_wrap, 0.0F);
+  queue.count += n;
 }
 
 // One envelope step at the end of every second envelope period.
@@ -150,23 +175,24 @@ void run_silent_sound(SoundGenerator& sound, const std::array<uint8_t, 16>& regi
     decode_periods(snapshot, registers);
     advance_counters_by(sound, snapshot, advances);
   }
-  uint32_t phase = sound.resample_phase;
-  uint32_t count = sound.sample_count;
-  float sum = sound.sample_sum;
-  uint32_t remaining = ticks;
-  uint32_t to_sample = (AY_CLOCK_HZ - phase + SOUND_SAMPLE_RATE - 1) / SOUND_SAMPLE_RATE;
-  while (remaining >= to_sample) {
-    count += to_sample;
-    remaining -= to_sample;
-    phase = phase + to_sample * SOUND_SAMPLE_RATE - AY_CLOCK_HZ;
-    push_sample(sound.samples, sum / static_cast<float>(count));
-    sum = 0.0F;
-    count = 0;
-    to_sample = (AY_CLOCK_HZ - phase + SOUND_SAMPLE_RATE - 1) / SOUND_SAMPLE_RATE;
+  // The phase gains SOUND_SAMPLE_RATE a tick and emits a sample each time it
+  // passes AY_CLOCK_HZ; after the last one it holds less than one tick's gain,
+  // so the ticks since then are what it holds over SOUND_SAMPLE_RATE.
+  const uint32_t phase = sound.resample_phase;
+  const uint64_t reached = phase + uint64_t{ticks} * SOUND_SAMPLE_RATE;
+  const auto samples = static_cast<uint32_t>(reached / AY_CLOCK_HZ);
+  sound.resample_phase = static_cast<uint32_t>(reached % AY_CLOCK_HZ);
+  if (samples == 0) {
+    sound.sample_count += ticks;
+    return;
   }
-  sound.resample_phase = phase + remaining * SOUND_SAMPLE_RATE;
-  sound.sample_count = count + remaining;
-  sound.sample_sum = sum;
+  // The first sample ends the sum carried in; every later one is silence.
+  const uint32_t to_first_sample =
+      (AY_CLOCK_HZ - phase + SOUND_SAMPLE_RATE - 1) / SOUND_SAMPLE_RATE;
+  push_sample(sound.samples, sound.sample_sum / static_cast<float>(sound.sample_count + to_first_sample));
+  push_silence(sound.samples, samples - 1);
+  sound.sample_sum = 0.0F;
+  sound.sample_count = sound.resample_phase / SOUND_SAMPLE_RATE;
 }
 
 }  // namespace

@@ -72,11 +72,22 @@ TEST(SilentSound, CountersEndWhereTickingLeavesThem) {
       expect_same_counters(silent, audible);
     }
     // The carried sum ends the first sample; every later sample is silence.
-    const std::vector<float> samples = take_audio_samples(silent);
+    std::vector<float> samples = take_audio_samples(silent);
     ASSERT_FALSE(samples.empty());
     // 23 ticks reach the first sample from phase 0.
     EXPECT_FLOAT_EQ(samples[0], 3.5F / static_cast<float>(7 + 23));
     for (size_t i = 1; i < samples.size(); ++i) ASSERT_EQ(samples[i], 0.0F) << i;
+    (void)take_audio_samples(audible);
+    // More than the queue holds, in one call and in several: the oldest
+    // samples go, the count stays at one second.
+    for (uint32_t tstates : {4'400'000U, 3'000'000U, 1'500'000U}) {
+      clock_sound(silent, silent_registers, tstates);
+      clock_sound(audible, audible_registers, tstates);
+      expect_same_counters(silent, audible);
+    }
+    samples = take_audio_samples(silent);
+    EXPECT_EQ(samples.size(), SOUND_QUEUE_CAPACITY);
+    for (float sample : samples) ASSERT_EQ(sample, 0.0F);
   }
 }
 
