@@ -57,8 +57,9 @@ void advance_whole_lines(Machine& machine);
 // Turns a step's rounded T-states into scan lines: line capture, the vertical
 // counters and VSYNC, the per-line records, the frame statistics, PPI port B's
 // VSYNC bit and the interrupt counter. Sets frame_done when VSYNC starts.
-// Runs after every instruction, so the common case (no new character due, no
-// line completed) is a few inline comparisons.
+// Runs after every single step and after every run of instructions (then
+// mostly with the line's end), so the common case of a single step (no new
+// character due, no line completed) is a few inline comparisons.
 inline void advance_scan_lines(Machine& machine, uint32_t tstates) {
   machine.line_accumulator += tstates;
   const Crtc& crtc = machine.crtc;
