@@ -9,7 +9,9 @@
 // matrix (printing and scrolling: "10 PRINT 12345:GOTO 10"), and prints frames
 // per second and the speed as a multiple of real time (the CPC shows 50.08
 // frames a second: 312 lines of 64 us). --render draws every frame with
-// render_screen as the front end does.
+// render_screen as the front end does. The typing's key table is the AZERTY
+// keyboard's: SYSTEM_ROM must be the French OS (cpc6128fr.rom); the busy case
+// checks the screen for the program's output and fails otherwise.
 //
 // With --type TEXT: runs FRAMES frames from power-on while TEXT is typed
 // automatically as the command line's --autocmd does ("\n" in TEXT is a
@@ -22,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench/busy_basic.h"
 #include "config/config.h"
 #include "core/applog.h"
 #include "core/autotype.h"
@@ -37,9 +40,6 @@ using corvina::Machine;
 
 constexpr double REAL_FRAMES_PER_SECOND = 4'000'000.0 / 79'872.0;  // 50.08
 constexpr int BOOT_FRAMES = 150;
-// Enough for the typing of BUSY_PROGRAM (0.1 s a key) and RUN to finish.
-constexpr int TYPING_FRAMES = 250;
-constexpr const char* BUSY_PROGRAM = "10 PRINT 12345:GOTO 10\rRUN\r";
 constexpr int RUNS = 3;
 
 struct Options {
@@ -127,11 +127,8 @@ void report(const char* name, Session& session, int frames) {
 int run_benchmark(Session& session, int frames) {
   for (int i = 0; i < BOOT_FRAMES; ++i) session.run_frame();
   report(session.render ? "idle+render" : "BASIC idle", session, frames);
-  corvina::Autotype typing = corvina::parse_autotype_text(BUSY_PROGRAM);
-  typing.timer = 1;  // BASIC is already at its prompt
-  for (int i = 0; i < TYPING_FRAMES; ++i) session.run_frame(&typing);
-  if (typing.state != corvina::AutotypeState::Done) {
-    std::fprintf(stderr, "Error: \"the BASIC program was not typed in\"\n");
+  if (!corvina::bench::start_busy_program(session.machine,
+                                          [&](corvina::Autotype* typing) { session.run_frame(typing); })) {
     return 1;
   }
   report(session.render ? "busy+render" : "BASIC busy", session, frames);

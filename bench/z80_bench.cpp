@@ -58,7 +58,9 @@ struct Result {
   double mhz() const { return static_cast<double>(tstates) / seconds / 1e6; }
 };
 
-Result run_corvina(const Memory& image, uint64_t limit) {
+// Not inlined, so that callgrind can count it alone
+// (--toggle-collect='*run_corvina*').
+__attribute__((noinline)) Result run_corvina(const Memory& image, uint64_t limit) {
   auto bus = std::make_unique<corvina::test::FlatBus>();
   bus->memory = image;
   corvina::Z80Cpu cpu;

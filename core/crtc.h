@@ -55,5 +55,7 @@ struct LineAttributes {
 };
 
 inline constexpr uint32_t RECORDED_LINES = 512;  // lines 512 and above are not recorded
+// Screen bytes one line can show: two per character, R1 at most 255.
+inline constexpr uint32_t MAX_LINE_BYTES = 2 * 255;
 
 }  // namespace corvina

@@ -18,7 +18,11 @@ namespace {
 void reset_line_tables(Machine& machine) {
   const LineAttributes current{machine.screen_mode, machine.inks, machine.border};
   machine.line_attributes.fill(current);
-  for (std::vector<uint8_t>& bytes : machine.line_bytes) bytes.clear();
+  for (std::vector<uint8_t>& bytes : machine.line_bytes) {
+    bytes.clear();
+    // The longest line (R1 = 255): the capture never allocates.
+    bytes.reserve(MAX_LINE_BYTES);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/raster.h"
 
+#include <cstring>
+
 #include "core/machine.h"
 
 namespace corvina {
@@ -113,18 +115,54 @@ void capture_line_bytes(const Crtc& crtc, const Memory& memory, std::vector<uint
   const uint32_t wanted = chars_due < displayed ? chars_due : displayed;
   const auto held = static_cast<uint32_t>(line.size() / 2);
   if (wanted <= held) return;
+  // Within the capacity reserved for the longest line (reset_line_tables):
+  // no allocation, and the bytes go straight into place.
+  line.resize(size_t{wanted} * 2);
+  uint8_t* out = line.data() + size_t{held} * 2;
   const uint8_t* ram = memory.ram.data();  // pages 0-3: the gate array fetches from the base 64 KB
   const uint32_t start = uint32_t{crtc.registers[12]} * 256 + crtc.registers[13];
-  const uint32_t row_start = start + uint32_t{crtc.char_row} * displayed;
+  const uint32_t first_ma = start + uint32_t{crtc.char_row} * displayed + held;
+  const uint32_t last_ma = first_ma + (wanted - 1 - held);
   const uint32_t raster_bits = (uint32_t{crtc.raster} & 7) << 11;
-  for (uint32_t c = held; c < wanted; ++c) {
-    const uint32_t ma = row_start + c;
-    // MA13-12 pick the 16 KB page, RA2-0 the 2 KB block, MA9-0 the word.
-    const uint32_t address = ((ma & 0x3000) << 2) | raster_bits | ((ma & 0x3FF) << 1);
-    // Within the capacity kept from earlier frames: no allocation.
-    line.push_back(ram[address & 0xFFFF]);
-    line.push_back(ram[(address + 1) & 0xFFFF]);
+  // MA13-12 pick the 16 KB page, RA2-0 the 2 KB block, MA9-0 the word.
+  const auto address_of = [raster_bits](uint32_t ma) {
+    return ((ma & 0x3000) << 2) | raster_bits | ((ma & 0x3FF) << 1);
+  };
+  if ((first_ma & ~0x3FFU) == (last_ma & ~0x3FFU)) {
+    // One 1 KB block of MA: the bytes lie side by side in RAM.
+    std::memcpy(out, ram + address_of(first_ma), size_t{wanted - held} * 2);
+    return;
   }
+  for (uint32_t ma = first_ma; ma <= last_ma; ++ma) {
+    const uint32_t address = address_of(ma);
+    *out++ = ram[address & 0xFFFF];
+    *out++ = ram[(address + 1) & 0xFFFF];
+  }
+}
+
+CaptureWindow pending_capture_window(const Machine& machine) {
+  const Crtc& crtc = machine.crtc;
+  const uint32_t displayed = crtc.registers[1];
+  if (crtc.line >= RECORDED_LINES || displayed == 0 || crtc.char_row >= crtc.registers[6]) return {};
+  const auto held = static_cast<uint32_t>(machine.line_bytes[crtc.line].size() / 2);
+  if (held >= displayed) return {};
+  const uint32_t start = uint32_t{crtc.registers[12]} * 256 + crtc.registers[13];
+  const uint32_t first_ma = start + uint32_t{crtc.char_row} * displayed + held;
+  const uint32_t last_ma = first_ma + (displayed - 1 - held);
+  // Within one 1 KB block of MA the line's bytes are consecutive; a line
+  // that wraps a block's end is watched whole.
+  if ((first_ma & ~0x3FFU) != (last_ma & ~0x3FFU)) return {0, 0x10000};
+  const uint32_t raster_bits = (uint32_t{crtc.raster} & 7) << 11;
+  const uint32_t first = ((first_ma & 0x3000) << 2) | raster_bits | ((first_ma & 0x3FF) << 1);
+  const uint32_t last = ((last_ma & 0x3000) << 2) | raster_bits | ((last_ma & 0x3FF) << 1);
+  return {first, last + 2 - first};
+}
+
+void capture_to(Machine& machine, uint32_t tstates) {
+  const Crtc& crtc = machine.crtc;
+  if (crtc.line >= RECORDED_LINES) return;
+  capture_line_bytes(crtc, machine.memory, machine.line_bytes[crtc.line],
+                     chars_due(crtc, machine.line_accumulator + tstates));
 }
 
 void advance_whole_lines(Machine& machine) {

@@ -57,8 +57,9 @@ void advance_whole_lines(Machine& machine);
 // Turns a step's rounded T-states into scan lines: line capture, the vertical
 // counters and VSYNC, the per-line records, the frame statistics, PPI port B's
 // VSYNC bit and the interrupt counter. Sets frame_done when VSYNC starts.
-// Runs after every instruction, so the common case (no new character due, no
-// line completed) is a few inline comparisons.
+// Runs after every single step and after every run of instructions (then
+// mostly with the line's end), so the common case of a single step (no new
+// character due, no line completed) is a few inline comparisons.
 inline void advance_scan_lines(Machine& machine, uint32_t tstates) {
   machine.line_accumulator += tstates;
   const Crtc& crtc = machine.crtc;
@@ -73,6 +74,21 @@ inline void advance_scan_lines(Machine& machine, uint32_t tstates) {
   }
   if (machine.line_accumulator >= TSTATES_PER_LINE) advance_whole_lines(machine);
 }
+
+// The RAM offsets (in the base 64 KB) that the beam still has to read on the
+// current line: a CPU write there must let the capture catch up first, or the
+// line would show the new byte where the beam had already read the old one.
+// An empty window (span 0) when nothing is left to capture on this line.
+struct CaptureWindow {
+  uint32_t first = 0;
+  uint32_t span = 0;
+};
+CaptureWindow pending_capture_window(const Machine& machine);
+
+// Captures what the beam has passed `tstates` after line_accumulator on the
+// current line, without moving the accumulator; line_accumulator + tstates
+// stays below a whole line.
+void capture_to(Machine& machine, uint32_t tstates);
 
 // Raises the Z80's maskable interrupt from the gate array; the data bus reads
 // 0xFF during the acknowledge (RST 38h in IM 0, the vector's low byte in IM 2).

@@ -1,5 +1,7 @@
 #include "core/sound.h"
 
+#include <algorithm>
+
 namespace corvina {
 namespace {
 
@@ -19,6 +21,29 @@ void push_sample(SampleQueue& queue, float sample) {
   if (tail >= SOUND_QUEUE_CAPACITY) tail -= SOUND_QUEUE_CAPACITY;
   queue.ring[tail] = sample;
   ++queue.count;
+}
+
+// Appends `n` samples of 0.0, as n push_sample calls would (the oldest
+// dropped once the queue is full), a span at a time.
+void push_silence(SampleQueue& queue, uint32_t n) {
+  if (n == 0) return;
+  if (queue.ring.empty()) queue.ring.resize(SOUND_QUEUE_CAPACITY);
+  if (n >= SOUND_QUEUE_CAPACITY) {
+    std::fill(queue.ring.begin(), queue.ring.end(), 0.0F);
+    queue.head = 0;
+    queue.count = SOUND_QUEUE_CAPACITY;
+    return;
+  }
+  if (queue.count + n > SOUND_QUEUE_CAPACITY) {
+    const uint32_t dropped = queue.count + n - SOUND_QUEUE_CAPACITY;
+    queue.head = (queue.head + dropped) % SOUND_QUEUE_CAPACITY;
+    queue.count -= dropped;
+  }
+  const uint32_t tail = (queue.head + queue.count) % SOUND_QUEUE_CAPACITY;
+  const uint32_t before_wrap = std::min(n, SOUND_QUEUE_CAPACITY - tail);
+  std::fill_n(queue.ring.begin() + tail, before_wrap, 0.0F);
+  std::fill_n(queue.ring.begin(), n - before_wrap, 0.0F);
+  queue.count += n;
 }
 
 // One envelope step at the end of every second envelope period.
@@ -98,6 +123,78 @@ void decode_periods(SoundRegisterSnapshot& snapshot, const std::array<uint8_t, 1
   snapshot.envelope_period = envelope_period == 0 ? 1 : envelope_period;
 }
 
+// Advances of a counter that counts up to `period` (a value at or above it
+// ends the count at the next advance, as on the chip) over `advances` steps:
+// returns how many times it wrapped and leaves the count where it ends.
+template <class Counter>
+uint32_t advance_counter_by(Counter& counter, uint32_t period, uint32_t advances) {
+  const uint32_t to_first = counter + 1U >= period ? 1 : period - counter;
+  if (advances < to_first) {
+    counter = static_cast<Counter>(counter + advances);
+    return 0;
+  }
+  const uint32_t after_first = advances - to_first;
+  counter = static_cast<Counter>(after_first % period);
+  return 1 + after_first / period;
+}
+
+// advance_counters run `advances` times at once, for a call in which the mix
+// does not read the counters' outputs (every amplitude 0): the same counters,
+// flip-flops, noise register and envelope at the end.
+void advance_counters_by(SoundGenerator& sound, const SoundRegisterSnapshot& snapshot, uint32_t advances) {
+  if (advances == 0) return;
+  for (int k = 0; k < 3; ++k) {
+    const uint32_t flips = advance_counter_by(sound.tone_counters[k], snapshot.tone_periods[k], advances);
+    sound.tone_outputs[k] = static_cast<uint8_t>(sound.tone_outputs[k] ^ (flips & 1U));
+  }
+  // The shift register steps on every second wrap: those where the half flag
+  // was set.
+  const uint32_t noise_wraps = advance_counter_by(sound.noise_counter, snapshot.noise_period, advances);
+  const uint32_t noise_steps = sound.noise_half != 0 ? (noise_wraps + 1) / 2 : noise_wraps / 2;
+  sound.noise_half = static_cast<uint8_t>(sound.noise_half ^ (noise_wraps & 1U));
+  for (uint32_t i = 0; i < noise_steps; ++i) {
+    const uint32_t w = sound.noise_lfsr;
+    sound.noise_lfsr = (((w ^ (w >> 3)) & 1U) << 16) | (w >> 1);
+  }
+  const uint32_t envelope_wraps = advance_counter_by(sound.envelope_counter, snapshot.envelope_period, advances);
+  const uint32_t envelope_steps = sound.envelope_half != 0 ? (envelope_wraps + 1) / 2 : envelope_wraps / 2;
+  sound.envelope_half = static_cast<uint8_t>(sound.envelope_half ^ (envelope_wraps & 1U));
+  for (uint32_t i = 0; i < envelope_steps && sound.envelope_holding == 0; ++i) step_envelope(sound);
+}
+
+// run_sound for a call whose every tick outputs 0.0 (every amplitude 0, no
+// tape signal): the running sum stays as it is, so only whole samples are
+// counted out, and the counters advance in closed form.
+void run_silent_sound(SoundGenerator& sound, const std::array<uint8_t, 16>& registers, uint32_t ticks) {
+  // The counters step on each tick that finds the prescaler at 7.
+  const uint32_t to_first_advance = 7 - sound.prescaler;
+  const uint32_t advances = ticks > to_first_advance ? (ticks - to_first_advance - 1) / 8 + 1 : 0;
+  sound.prescaler = (sound.prescaler + ticks) & 7U;
+  if (advances != 0) {
+    SoundRegisterSnapshot snapshot;
+    decode_periods(snapshot, registers);
+    advance_counters_by(sound, snapshot, advances);
+  }
+  // The phase gains SOUND_SAMPLE_RATE a tick and emits a sample each time it
+  // passes AY_CLOCK_HZ; after the last one it holds less than one tick's gain,
+  // so the ticks since then are what it holds over SOUND_SAMPLE_RATE.
+  const uint32_t phase = sound.resample_phase;
+  const uint64_t reached = phase + uint64_t{ticks} * SOUND_SAMPLE_RATE;
+  const auto samples = static_cast<uint32_t>(reached / AY_CLOCK_HZ);
+  sound.resample_phase = static_cast<uint32_t>(reached % AY_CLOCK_HZ);
+  if (samples == 0) {
+    sound.sample_count += ticks;
+    return;
+  }
+  // The first sample ends the sum carried in; every later one is silence.
+  const uint32_t to_first_sample =
+      (AY_CLOCK_HZ - phase + SOUND_SAMPLE_RATE - 1) / SOUND_SAMPLE_RATE;
+  push_sample(sound.samples, sound.sample_sum / static_cast<float>(sound.sample_count + to_first_sample));
+  push_silence(sound.samples, samples - 1);
+  sound.sample_sum = 0.0F;
+  sound.sample_count = sound.resample_phase / SOUND_SAMPLE_RATE;
+}
+
 }  // namespace
 
 SoundRegisterSnapshot snapshot_sound_registers(const std::array<uint8_t, 16>& registers) {
@@ -126,6 +223,11 @@ float mix_sound(const SoundGenerator& sound, const SoundRegisterSnapshot& snapsh
 
 void run_sound(SoundGenerator& sound, const std::array<uint8_t, 16>& registers, uint32_t ticks) {
   if (ticks == 0) return;
+  // Silence costs no per-tick work: adding 0.0 leaves every sum as it is.
+  if (((registers[8] | registers[9] | registers[10]) & 0x1F) == 0 && sound.tape_level == 0.0F) {
+    run_silent_sound(sound, registers, ticks);
+    return;
+  }
   // Most calls are one instruction's 1-6 ticks, and in most of them the 125 kHz
   // counters do not move: decode the periods only for a call in which they do.
   SoundRegisterSnapshot snapshot;

@@ -24,6 +24,10 @@
 // - a bounded queue of at most one second of samples, oldest dropped first,
 //   that the front end drains once per frame.
 //
+// Speed: while every amplitude is 0 and the tape is silent, every tick adds
+// 0.0, so a call only counts the samples out and moves the counters on in
+// closed form (how often each wraps), with the same end state as ticking.
+//
 // Not modelled:
 // - the analogue output stage (channel crosstalk, the stereo mix of the CPC's
 //   headphone socket): the output is the mono sum of the three channels / 3;

@@ -11,6 +11,15 @@
 //
 // Around the CPU the step runs the debugger's hooks: breakpoints, the
 // instruction trace, unimplemented-opcode reports and watchpoints.
+//
+// run_frame gets the same result cheaper: while no debugger hook, running
+// tape motor or automatic typing needs every step, the CPU runs alone until
+// the next device event (the end of the scan line or of the slice) and the
+// devices then catch up once with the time run. The devices' results do not
+// depend on how their time is split, as long as they catch up before anything
+// can observe or change them: before every port access (to the start of that
+// instruction, which also ends the run), and, for the line capture, before a
+// CPU write to screen bytes the beam has passed but not yet captured.
 #pragma once
 
 #include <cstdint>
@@ -40,10 +49,11 @@ uint32_t apply_wait_states(uint32_t raw_tstates, uint8_t b0, uint8_t b1);
 // then 0).
 uint32_t step_machine(Machine& machine);
 
-// One slice of the main loop: clears frame_done, then steps while the
+// One slice of the main loop: clears frame_done, then runs while the
 // machine runs until the CRTC starts a VSYNC or FRAME_SLICE_TSTATES have
-// passed. Each step's T-states also advance the automatic typing when one is
-// given, as the front end does. Returns the T-states run.
+// passed, stopping after the same instruction as stepping one at a time
+// would. While an automatic typing is given and not done, each step's
+// T-states advance it, as the front end does. Returns the T-states run.
 uint32_t run_frame(Machine& machine, Autotype* typing = nullptr);
 
 }  // namespace corvina

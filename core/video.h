@@ -8,6 +8,10 @@
 // raster-timed palette, mode and screen changes show where they happened;
 // bytes that were not captured are read from video RAM at render time.
 //
+// Speed: the border is drawn only beside the paper, and a line's colours come
+// from 2 x 16 half-byte patterns, so a new ink on every line (raster bars)
+// rebuilds 384 bytes of colour per line.
+//
 // The vertical placement follows VSYNC: the picture starts 22 scan lines
 // after the VSYNC start line, as a monitor's vertical flyback would place it.
 // The horizontal placement follows R2 (HSYNC position) against R0.

@@ -17,6 +17,10 @@
 // ordinary opcode. Between those steps an interrupt can be taken.
 //
 // Header-only so that the machine's Bus inlines into the instruction loop.
+// The opcode page, the fetch and run_instruction are always inlined, so that
+// a caller's instruction loop holds the whole dispatch with no call per
+// instruction; the interrupt acknowledge, the prefixed pages and the rare
+// paths stay out of line.
 #pragma once
 
 #include <cstdint>
@@ -55,7 +59,7 @@ constexpr bool is_prefix(uint8_t opcode) {
 // the opcodes of has_index_form reach here. previous_q is the q that the
 // previous step left (SCF and CCF read it).
 template <IndexMode X, Bus B>
-inline uint32_t execute_page(Z80Cpu& cpu, B& bus, uint8_t op, uint8_t previous_q) {
+[[gnu::always_inline]] inline uint32_t execute_page(Z80Cpu& cpu, B& bus, uint8_t op, uint8_t previous_q) {
   RegisterSet& r = cpu.main;
   const uint32_t t = X == IndexMode::hl ? tstates_main[op] : tstates_index[op];
   switch (op) {
@@ -475,11 +479,18 @@ namespace z80 {
 // acknowledge (R advanced here for its fetch). The q left by the previous
 // step goes to SCF/CCF; the step itself starts from q = 0.
 template <Bus B>
-inline uint32_t execute_opcode(Z80Cpu& cpu, B& bus, uint8_t opcode) {
+[[gnu::always_inline]] inline uint32_t execute_opcode(Z80Cpu& cpu, B& bus, uint8_t opcode) {
   advance_r(cpu.main);
   const uint8_t previous_q = cpu.q;
   cpu.q = 0;
   return execute_page<IndexMode::hl>(cpu, bus, opcode, previous_q);
+}
+
+// execute_opcode for the interrupt acknowledge: one shared copy of the page
+// rather than another inlined one.
+template <Bus B>
+[[gnu::noinline]] uint32_t execute_acknowledged_opcode(Z80Cpu& cpu, B& bus, uint8_t opcode) {
+  return execute_opcode(cpu, bus, opcode);
 }
 
 template <Bus B>
@@ -523,7 +534,7 @@ inline uint32_t accept_interrupt(Z80Cpu& cpu, B& bus) {
     opcode = 0xFF;
   }
   cpu.int_acknowledged = true;
-  uint32_t t = execute_opcode(cpu, bus, opcode);
+  uint32_t t = execute_acknowledged_opcode(cpu, bus, opcode);
   cpu.int_pending = 0;
   t += 2;
   if (cpu.ei_delay != 0) --cpu.ei_delay;
@@ -552,17 +563,22 @@ inline uint32_t run_special_step(Z80Cpu& cpu, B& bus, bool open) {
   return accept_interrupt(cpu, bus);
 }
 
+template <Bus B>
+[[gnu::noinline]] uint32_t run_special_step_out_of_line(Z80Cpu& cpu, B& bus, bool open) {
+  return run_special_step(cpu, bus, open);
+}
+
 }  // namespace z80
 
 // One step: one instruction, one idle cycle in HALT, or one interrupt
 // acceptance. Returns its T-states.
 template <Bus B>
-inline uint32_t run_instruction(Z80Cpu& cpu, B& bus) {
+[[gnu::always_inline]] inline uint32_t run_instruction(Z80Cpu& cpu, B& bus) {
   // One test for the rare cases: a pending request or HALT. A request that
   // cannot be taken yet (interrupts closed) falls through to a plain fetch.
   if ((cpu.int_pending | cpu.halted | cpu.nmi_pending) != 0) [[unlikely]] {
     const bool open = cpu.iff1 && cpu.ei_delay == 0;
-    if (cpu.halted || cpu.nmi_pending || (open && cpu.int_pending)) return z80::run_special_step(cpu, bus, open);
+    if (cpu.halted || cpu.nmi_pending || (open && cpu.int_pending)) return z80::run_special_step_out_of_line(cpu, bus, open);
   }
   cpu.int_acknowledged = false;
   const uint8_t opcode = bus.read_byte(cpu.main.pc);
