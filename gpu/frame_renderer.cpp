@@ -6,13 +6,16 @@
 
 #include <imgui.h>
 
+#include "core/applog.h"
 #include "core/text_format.h"
 #include "gpu/letterbox.h"
 #include "gpu/present_target.h"
 #include "gpu/quad_pipeline.h"
 #include "gpu/rgb_expand.h"
 #include "gpu/ui_layer.h"
+#include "shaders/crt_blur_frag_spv.h"
 #include "shaders/crt_frag_spv.h"
+#include "shaders/crt_rows_frag_spv.h"
 #include "shaders/frame_frag_spv.h"
 #include "shaders/linearize_frag_spv.h"
 #include "shaders/quad_vert_spv.h"
@@ -52,6 +55,19 @@ struct FrameRendererGpu {
   UniqueRenderPass linearize_pass;
   UniqueFramebuffer linearize_framebuffer;
   UniquePipeline linearize_pipeline;
+  // The CRT shader's blur and rows passes: their pipelines draw into float
+  // images like the linearize pass's, so they share its render pass. Their
+  // images follow the window's size (the blurred rows are as wide as the
+  // window, the row data as tall), rebuilt when the swapchain's size
+  // changes, never per frame.
+  UniquePipeline crt_blur_pipeline;
+  UniquePipeline crt_rows_pipeline;
+  GpuImage crt_blurred;
+  UniqueFramebuffer crt_blurred_framebuffer;
+  GpuImage crt_rows;
+  UniqueFramebuffer crt_rows_framebuffer;
+  VkExtent2D crt_targets_extent{0, 0};  // 0 x 0: not built
+  VkExtent2D crt_failed_extent{0, 0};   // the size whose images could not be made
   // One persistently mapped upload buffer per frame in flight.
   std::array<GpuBuffer, FRAMES_IN_FLIGHT> staging;
   CrtParams crt_params;
@@ -146,6 +162,25 @@ void record_upload(VkCommandBuffer commands, const FrameRendererGpu& gpu, uint32
                   VK_ACCESS_SHADER_READ_BIT);
 }
 
+Result<UniqueFramebuffer> create_float_framebuffer(const GpuDevice& device, VkRenderPass pass,
+                                                   VkImageView view, uint32_t width,
+                                                   uint32_t height, const char* name) {
+  VkFramebufferCreateInfo info{VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO};
+  info.renderPass = pass;
+  info.attachmentCount = 1;
+  info.pAttachments = &view;
+  info.width = width;
+  info.height = height;
+  info.layers = 1;
+  VkFramebuffer framebuffer = VK_NULL_HANDLE;
+  const VkResult status = vkCreateFramebuffer(device.handle(), &info, nullptr, &framebuffer);
+  if (status != VK_SUCCESS) {
+    return make_error(format("Can't create the {}: {}", name, vk_result_text(status)));
+  }
+  name_object(device, VK_OBJECT_TYPE_FRAMEBUFFER, framebuffer, name);
+  return UniqueFramebuffer(device.handle(), framebuffer);
+}
+
 // The float image, render pass, framebuffer and pipeline of the pass that
 // puts the frame into linear light for the CRT shader.
 Result<void> build_linearize_pass(FrameRendererGpu& gpu, VkShaderModule vertex, uint32_t width,
@@ -205,20 +240,12 @@ Result<void> build_linearize_pass(FrameRendererGpu& gpu, VkShaderModule vertex, 
   gpu.linearize_pass = UniqueRenderPass(handle, pass);
   name_object(device, VK_OBJECT_TYPE_RENDER_PASS, pass, "linearize pass");
 
-  const VkImageView view = gpu.linear_texture.view.get();
-  VkFramebufferCreateInfo framebuffer_info{VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO};
-  framebuffer_info.renderPass = pass;
-  framebuffer_info.attachmentCount = 1;
-  framebuffer_info.pAttachments = &view;
-  framebuffer_info.width = width;
-  framebuffer_info.height = height;
-  framebuffer_info.layers = 1;
-  VkFramebuffer framebuffer = VK_NULL_HANDLE;
-  status = vkCreateFramebuffer(handle, &framebuffer_info, nullptr, &framebuffer);
-  if (status != VK_SUCCESS) {
-    return make_error(format("Can't create the linearize framebuffer: {}", vk_result_text(status)));
+  Result<UniqueFramebuffer> framebuffer = create_float_framebuffer(
+      device, pass, gpu.linear_texture.view.get(), width, height, "linearize framebuffer");
+  if (!framebuffer) {
+    return framebuffer.error();
   }
-  gpu.linearize_framebuffer = UniqueFramebuffer(handle, framebuffer);
+  gpu.linearize_framebuffer = std::move(framebuffer).value();
 
   Result<UniqueShaderModule> fragment =
       create_shader_module(device, linearize_frag_spv, sizeof(linearize_frag_spv), "linearize shader");
@@ -235,23 +262,132 @@ Result<void> build_linearize_pass(FrameRendererGpu& gpu, VkShaderModule vertex, 
   return {};
 }
 
-void record_linearize_pass(VkCommandBuffer commands, const FrameRendererGpu& gpu, uint32_t width,
-                           uint32_t height) {
+// One quad drawn into a float image with the shared float render pass.
+struct FloatPass {
+  VkFramebuffer framebuffer = VK_NULL_HANDLE;
+  VkExtent2D size{};
+  VkViewport viewport{};
+  VkRect2D scissor{};
+  VkPipeline pipeline = VK_NULL_HANDLE;
+  VkPipelineLayout layout = VK_NULL_HANDLE;
+  std::span<const VkDescriptorSet> sets;
+};
+
+void record_float_pass(VkCommandBuffer commands, const FrameRendererGpu& gpu, const FloatPass& draw) {
   VkRenderPassBeginInfo pass{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
   pass.renderPass = gpu.linearize_pass.get();
-  pass.framebuffer = gpu.linearize_framebuffer.get();
-  pass.renderArea = {{0, 0}, {width, height}};
+  pass.framebuffer = draw.framebuffer;
+  pass.renderArea = {{0, 0}, draw.size};
   vkCmdBeginRenderPass(commands, &pass, VK_SUBPASS_CONTENTS_INLINE);
-  const VkViewport viewport{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height),
-                            0.0f, 1.0f};
-  const VkRect2D scissor{{0, 0}, {width, height}};
-  vkCmdSetViewport(commands, 0, 1, &viewport);
-  vkCmdSetScissor(commands, 0, 1, &scissor);
-  vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, gpu.linearize_pipeline.get());
-  vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS,
-                          gpu.frame_pipeline_layout.get(), 0, 1, &gpu.frame_set, 0, nullptr);
+  vkCmdSetViewport(commands, 0, 1, &draw.viewport);
+  vkCmdSetScissor(commands, 0, 1, &draw.scissor);
+  vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, draw.pipeline);
+  vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, draw.layout, 0,
+                          static_cast<uint32_t>(draw.sets.size()), draw.sets.data(), 0, nullptr);
   vkCmdDraw(commands, 4, 1, 0, 0);
   vkCmdEndRenderPass(commands);
+}
+
+void record_linearize_pass(VkCommandBuffer commands, const FrameRendererGpu& gpu, uint32_t width,
+                           uint32_t height) {
+  FloatPass draw;
+  draw.framebuffer = gpu.linearize_framebuffer.get();
+  draw.size = {width, height};
+  draw.viewport = {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f, 1.0f};
+  draw.scissor = {{0, 0}, {width, height}};
+  draw.pipeline = gpu.linearize_pipeline.get();
+  draw.layout = gpu.frame_pipeline_layout.get();
+  draw.sets = std::span<const VkDescriptorSet>(&gpu.frame_set, 1);
+  record_float_pass(commands, gpu, draw);
+}
+
+// The blur pass (window columns x frame rows) and the rows pass (2 x window
+// rows), each with the picture's viewport along the axis it keeps.
+void record_crt_passes(VkCommandBuffer commands, const FrameRendererGpu& gpu, uint32_t slot,
+                       const Letterbox& box, uint32_t frame_height) {
+  const std::array<VkDescriptorSet, 2> sets{gpu.frame_set, gpu.crt_sets[slot]};
+  FloatPass blur;
+  blur.framebuffer = gpu.crt_blurred_framebuffer.get();
+  blur.size = {gpu.crt_targets_extent.width, frame_height};
+  blur.viewport = {box.x, 0.0f, box.width, static_cast<float>(frame_height), 0.0f, 1.0f};
+  blur.scissor = {{static_cast<int32_t>(box.scissor_x), 0}, {box.scissor_width, frame_height}};
+  blur.pipeline = gpu.crt_blur_pipeline.get();
+  blur.layout = gpu.crt_pipeline_layout.get();
+  blur.sets = sets;
+  record_float_pass(commands, gpu, blur);
+
+  FloatPass rows = blur;
+  rows.framebuffer = gpu.crt_rows_framebuffer.get();
+  rows.size = {2, gpu.crt_targets_extent.height};
+  rows.viewport = {0.0f, box.y, 2.0f, box.height, 0.0f, 1.0f};
+  rows.scissor = {{0, static_cast<int32_t>(box.scissor_y)}, {2, box.scissor_height}};
+  rows.pipeline = gpu.crt_rows_pipeline.get();
+  record_float_pass(commands, gpu, rows);
+}
+
+// (Re)builds the blur and rows images for a window of `extent` and points
+// both CRT bind groups at them. Waits for the GPU first: frames still in
+// flight may read the old images.
+Result<void> ensure_crt_targets(FrameRendererGpu& gpu, VkExtent2D extent, uint32_t frame_height) {
+  if (gpu.crt_targets_extent.width == extent.width &&
+      gpu.crt_targets_extent.height == extent.height) {
+    return {};
+  }
+  const GpuDevice& device = gpu.target.gpu;
+  vkDeviceWaitIdle(device.handle());
+  gpu.crt_targets_extent = {0, 0};
+  gpu.crt_blurred_framebuffer = UniqueFramebuffer();
+  gpu.crt_rows_framebuffer = UniqueFramebuffer();
+  gpu.crt_blurred = GpuImage();
+  gpu.crt_rows = GpuImage();
+  constexpr VkImageUsageFlags usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
+  Result<GpuImage> blurred = create_image(device, extent.width, frame_height,
+                                          VK_FORMAT_R32G32B32A32_SFLOAT, usage, "crt blurred rows");
+  if (!blurred) {
+    return blurred.error();
+  }
+  gpu.crt_blurred = std::move(blurred).value();
+  Result<GpuImage> rows = create_image(device, 2, extent.height, VK_FORMAT_R32G32B32A32_SFLOAT,
+                                       usage, "crt row data");
+  if (!rows) {
+    return rows.error();
+  }
+  gpu.crt_rows = std::move(rows).value();
+  Result<UniqueFramebuffer> blurred_framebuffer =
+      create_float_framebuffer(device, gpu.linearize_pass.get(), gpu.crt_blurred.view.get(),
+                               extent.width, frame_height, "crt blurred rows framebuffer");
+  if (!blurred_framebuffer) {
+    return blurred_framebuffer.error();
+  }
+  gpu.crt_blurred_framebuffer = std::move(blurred_framebuffer).value();
+  Result<UniqueFramebuffer> rows_framebuffer =
+      create_float_framebuffer(device, gpu.linearize_pass.get(), gpu.crt_rows.view.get(), 2,
+                               extent.height, "crt row data framebuffer");
+  if (!rows_framebuffer) {
+    return rows_framebuffer.error();
+  }
+  gpu.crt_rows_framebuffer = std::move(rows_framebuffer).value();
+
+  const VkDescriptorImageInfo blurred_info{VK_NULL_HANDLE, gpu.crt_blurred.view.get(),
+                                           VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+  const VkDescriptorImageInfo rows_info{VK_NULL_HANDLE, gpu.crt_rows.view.get(),
+                                        VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+  for (VkDescriptorSet set : gpu.crt_sets) {
+    std::array<VkWriteDescriptorSet, 2> writes{};
+    for (size_t i = 0; i < writes.size(); ++i) {
+      writes[i].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+      writes[i].dstSet = set;
+      writes[i].dstBinding = static_cast<uint32_t>(2 + i);
+      writes[i].descriptorCount = 1;
+      writes[i].descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+    }
+    writes[0].pImageInfo = &blurred_info;
+    writes[1].pImageInfo = &rows_info;
+    vkUpdateDescriptorSets(device.handle(), static_cast<uint32_t>(writes.size()), writes.data(), 0,
+                           nullptr);
+  }
+  gpu.crt_targets_extent = extent;
+  return {};
 }
 
 Result<void> build_frame_resources(FrameRendererGpu& gpu, uint32_t width, uint32_t height) {
@@ -309,7 +445,7 @@ Result<void> build_frame_resources(FrameRendererGpu& gpu, uint32_t width, uint32
   gpu.frame_set_layout = std::move(frame_layout).value();
 
   const std::array<VkDescriptorPoolSize, 3> pool_sizes{{
-      {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1 + FRAMES_IN_FLIGHT},
+      {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1 + 3 * FRAMES_IN_FLIGHT},
       {VK_DESCRIPTOR_TYPE_SAMPLER, 1},
       {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, FRAMES_IN_FLIGHT},
   }};
@@ -384,9 +520,13 @@ Result<void> build_frame_resources(FrameRendererGpu& gpu, uint32_t width, uint32
     gpu.crt_params_buffers[slot] = std::move(buffer).value();
     std::memcpy(gpu.crt_params_buffers[slot].mapped, &gpu.crt_params, sizeof(CrtParams));
   }
-  const std::array<VkDescriptorSetLayoutBinding, 2> crt_bindings{{
+  // Parameters, the linear frame, the blurred rows and the row data (the
+  // last two written when the window's size is known).
+  const std::array<VkDescriptorSetLayoutBinding, 4> crt_bindings{{
       {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr},
       {1, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr},
+      {2, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr},
+      {3, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr},
   }};
   Result<UniqueDescriptorSetLayout> crt_layout =
       create_set_layout(device, crt_bindings, "crt params bind group layout");
@@ -440,6 +580,30 @@ Result<void> build_frame_resources(FrameRendererGpu& gpu, uint32_t width, uint32
     return crt_pipeline.error();
   }
   gpu.crt_pipeline = std::move(crt_pipeline).value();
+  Result<UniqueShaderModule> blur_shader =
+      create_shader_module(device, crt_blur_frag_spv, sizeof(crt_blur_frag_spv), "crt blur shader");
+  if (!blur_shader) {
+    return blur_shader.error();
+  }
+  Result<UniquePipeline> blur_pipeline = create_quad_pipeline(
+      device, gpu.crt_pipeline_layout.get(), vertex.value().get(), "vs_main",
+      blur_shader.value().get(), "fs_main", gpu.linearize_pass.get(), "crt blur pipeline");
+  if (!blur_pipeline) {
+    return blur_pipeline.error();
+  }
+  gpu.crt_blur_pipeline = std::move(blur_pipeline).value();
+  Result<UniqueShaderModule> rows_shader =
+      create_shader_module(device, crt_rows_frag_spv, sizeof(crt_rows_frag_spv), "crt rows shader");
+  if (!rows_shader) {
+    return rows_shader.error();
+  }
+  Result<UniquePipeline> rows_pipeline = create_quad_pipeline(
+      device, gpu.crt_pipeline_layout.get(), vertex.value().get(), "vs_main",
+      rows_shader.value().get(), "fs_main", gpu.linearize_pass.get(), "crt rows pipeline");
+  if (!rows_pipeline) {
+    return rows_pipeline.error();
+  }
+  gpu.crt_rows_pipeline = std::move(rows_pipeline).value();
 
   const VkDeviceSize staging_bytes = VkDeviceSize{width} * height * 4;
   for (GpuBuffer& staging : gpu.staging) {
@@ -541,9 +705,25 @@ void render_main_window(FrameRenderer& renderer, std::span<const uint8_t> rgb,
   }
   const VkCommandBuffer commands = frame->commands;
   record_upload(commands, gpu, slot, renderer.frame_width, renderer.frame_height, pixels);
-  const bool crt = renderer.crt_enabled;
+  const Letterbox box = compute_letterbox(frame->extent.width, frame->extent.height,
+                                          renderer.frame_width, renderer.frame_height);
+  bool crt = renderer.crt_enabled && box.visible;
+  if (crt && !(gpu.crt_failed_extent.width == frame->extent.width &&
+               gpu.crt_failed_extent.height == frame->extent.height)) {
+    Result<void> targets = ensure_crt_targets(gpu, frame->extent, renderer.frame_height);
+    if (!targets) {
+      // Shown without the CRT effect until the window's size changes.
+      log_message(targets.error().message);
+      gpu.crt_failed_extent = frame->extent;
+    } else {
+      gpu.crt_failed_extent = {0, 0};
+    }
+  }
+  crt = crt && gpu.crt_targets_extent.width == frame->extent.width &&
+        gpu.crt_targets_extent.height == frame->extent.height;
   if (crt) {
     record_linearize_pass(commands, gpu, renderer.frame_width, renderer.frame_height);
+    record_crt_passes(commands, gpu, slot, box, renderer.frame_height);
   }
 
   const VkClearValue clear{{{0.0f, 0.0f, 0.0f, 1.0f}}};
@@ -554,8 +734,6 @@ void render_main_window(FrameRenderer& renderer, std::span<const uint8_t> rgb,
   pass.clearValueCount = 1;
   pass.pClearValues = &clear;
   vkCmdBeginRenderPass(commands, &pass, VK_SUBPASS_CONTENTS_INLINE);
-  const Letterbox box = compute_letterbox(frame->extent.width, frame->extent.height,
-                                          renderer.frame_width, renderer.frame_height);
   if (box.visible) {
     const VkViewport viewport{box.x, box.y, box.width, box.height, 0.0f, 1.0f};
     const VkRect2D scissor{{static_cast<int32_t>(box.scissor_x), static_cast<int32_t>(box.scissor_y)},

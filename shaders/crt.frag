@@ -2,15 +2,20 @@
 // The CRT shader: a soft horizontal blur along each frame row, dark gaps
 // between real scanlines whose width depends on the local brightness, a
 // staggered red-green-blue phosphor mask in window pixels and a brightness
-// boost, all mixed in linear light. The frame texture's texels arrive
-// already in linear light (to_linear applied once per texel by the
-// linearize pass into t_linear); t_frame itself is not read here.
+// boost, all mixed in linear light.
+//
+// Work that does not depend on the whole fragment position is done by
+// earlier passes of the frame: the linearize pass puts each frame texel into
+// linear light; the blur pass (crt_blur.frag) blurs each frame row once per
+// window column into t_blurred; the rows pass (crt_rows.frag) works out per
+// window row the vertical blend and the beam profile's cosines into t_rows.
+// This pass blends two blurred rows, raises the cosines to the fragment's
+// beam exponent and applies scanlines, mask, boost and output gamma.
 //
 // Its settings are never validated, so every conversion whose result GLSL
 // leaves undefined is pinned down here the way WGSL defines it: float to int
 // saturates (NaN gives 0) and the integer remainder takes the dividend's
-// sign. A blur narrow enough for every tap weight to underflow falls back to
-// the nearest column instead of dividing 0 by 0.
+// sign.
 
 layout(set = 0, binding = 0) uniform texture2D t_frame;
 layout(set = 0, binding = 1) uniform sampler s_frame;
@@ -28,76 +33,28 @@ layout(std140, set = 1, binding = 0) uniform CrtParams {
   float horizontal_blur;
   float _padding;
 } params;
-layout(set = 1, binding = 1) uniform texture2D t_linear;
+layout(set = 1, binding = 2) uniform texture2D t_blurred;
+layout(set = 1, binding = 3) uniform texture2D t_rows;
 
 layout(location = 0) in vec2 uv;
 layout(location = 0) out vec4 out_color;
 
-const float HALF_PI = 1.57079633;
 const float GAMMA_OUT = 2.2;
-const int BLUR_TAPS = 2;
+const float NO_BEAM = -3.0e38;  // as in crt_rows.frag: a cosine of 0
 
 vec3 to_display(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / GAMMA_OUT)); }
 
-// 1 on a line centre, 0 at a distance of one line and beyond.
-float scan_weight(float dist_lines, float beam) {
-  return pow(max(cos(clamp(dist_lines, -1.0, 1.0) * HALF_PI), 0.0), beam);
+// pow(cosine, beam) from the stored log2 of the cosine; zero_weight is
+// pow(0, beam), the same for all six points of a fragment.
+float scan_weight(float log_base, float beam, float zero_weight) {
+  return log_base == NO_BEAM ? zero_weight : exp2(beam * log_base);
 }
 
-// The profile averaged over one output pixel's height (three points).
-float average_scan_weight(float dist_lines, float beam, float footprint) {
-  float h = footprint * 0.5;
-  return (scan_weight(dist_lines - h, beam) + scan_weight(dist_lines, beam) +
-          scan_weight(dist_lines + h, beam)) / 3.0;
-}
-
-// to_linear of the texel whose centre is (col, row) (always an exact texel
-// centre): read directly, since nearest filtering at a texel centre returns
-// that texel, and clamping the index repeats the edge outside the frame as
-// the clamp-to-edge sampler does.
-vec3 fetch_linear(float col, float row) {
-  ivec2 index = ivec2(clamp(vec2(col, row) - 0.5, vec2(0.0), params.source_size - 1.0));
-  return texelFetch(sampler2D(t_linear, s_frame), index, 0).rgb;
-}
-
-// The five blur weights around cont_x, not yet normalised; the same for
-// every row of the fragment, so computed once.
-float[5] blur_weights(float cont_x, float sigma) {
-  float nearest = floor(cont_x) + 0.5;
-  float weights[5];
-  for (int k = -BLUR_TAPS; k <= BLUR_TAPS; ++k) {
-    float d = cont_x - (nearest + float(k));
-    weights[k + BLUR_TAPS] = exp(-(d * d) / (2.0 * sigma * sigma));
-  }
-  return weights;
-}
-
-// Horizontally blurred, linearised colour of one frame row.
-vec3 sample_row(float cont_x, float weights[5], float row) {
-  float nearest = floor(cont_x) + 0.5;
-  vec3 sum = vec3(0.0);
-  float weight_sum = 0.0;
-  for (int k = -BLUR_TAPS; k <= BLUR_TAPS; ++k) {
-    float w = weights[k + BLUR_TAPS];
-    sum += fetch_linear(nearest + float(k), row) * w;
-    weight_sum += w;
-  }
-  if (!(weight_sum > 0.0)) {
-    return fetch_linear(nearest, row);
-  }
-  return sum / weight_sum;
-}
-
-// The blurred colour at a continuous vertical position, blended between the
-// two nearest frame rows (full vertical resolution, never quantised to
-// scanlines).
-vec3 sample_native(float cont_x, float row_cont, float sigma) {
-  float row0 = floor(row_cont - 0.5);
-  float fy = (row_cont - 0.5) - row0;
-  float weights[5] = blur_weights(cont_x, sigma);
-  vec3 a = sample_row(cont_x, weights, row0 + 0.5);
-  vec3 b = sample_row(cont_x, weights, row0 + 1.5);
-  return a * (1.0 - fy) + b * fy;
+// The blurred colour of frame row `row` (clamped to the frame, as the
+// clamp-to-edge sampler repeats the edge row) under this window column.
+vec3 blurred_row(int column, float row) {
+  int index = int(clamp(row, 0.0, params.source_size.y - 1.0));
+  return texelFetch(sampler2D(t_blurred, s_frame), ivec2(column, index), 0).rgb;
 }
 
 int saturating_int(float value) {
@@ -116,20 +73,29 @@ int truncated_remainder(int a, int b) {
 }
 
 void main() {
-  vec2 texel = uv * params.source_size;
-  float sigma = max(params.horizontal_blur, 0.03);
-  vec3 color_source = sample_native(texel.x, texel.y, sigma);
+  ivec2 pixel = ivec2(gl_FragCoord.xy);
+  vec4 row_a = texelFetch(sampler2D(t_rows, s_frame), ivec2(0, pixel.y), 0);
+  vec4 row_b = texelFetch(sampler2D(t_rows, s_frame), ivec2(1, pixel.y), 0);
 
-  float line_coord = texel.y / params.line_height;
-  float footprint = fwidth(line_coord);
-  float line0 = floor(line_coord - 0.5);
-  float dist0 = (line_coord - 0.5) - line0;
+  // The blurred colour at the fragment's continuous vertical position,
+  // blended between the two nearest frame rows (full vertical resolution,
+  // never quantised to scanlines).
+  float row0 = row_a.x;
+  float fy = row_a.y;
+  vec3 a = blurred_row(pixel.x, row0);
+  vec3 b = blurred_row(pixel.x, row0 + 1.0);
+  vec3 color_source = a * (1.0 - fy) + b * fy;
 
   float luma = dot(color_source, vec3(0.2126, 0.7152, 0.0722));
   float brightness = pow(clamp(luma, 0.0, 1.0), 1.0 / GAMMA_OUT);
   float beam = params.scanline_beam * mix(1.0, params.beam_bloom, brightness);
-  float w0 = average_scan_weight(dist0, beam, footprint);
-  float w1 = average_scan_weight(dist0 - 1.0, beam, footprint);
+  // The profile averaged over the output pixel's height (three points) for
+  // the scanline above and the one below.
+  float zero_weight = pow(0.0, beam);
+  float w0 = (scan_weight(row_a.z, beam, zero_weight) + scan_weight(row_a.w, beam, zero_weight) +
+              scan_weight(row_b.x, beam, zero_weight)) / 3.0;
+  float w1 = (scan_weight(row_b.y, beam, zero_weight) + scan_weight(row_b.z, beam, zero_weight) +
+              scan_weight(row_b.w, beam, zero_weight)) / 3.0;
   float scan_factor = w0 + w1;
   vec3 color_scanned = color_source * scan_factor;
   vec3 color = mix(color_source, color_scanned, params.scanline_strength);

@@ -135,19 +135,27 @@ Colour noise_texel(int x, int y) {
   return {texel_byte(x, y, 0) / 255.0, texel_byte(x, y, 1) / 255.0, texel_byte(x, y, 2) / 255.0};
 }
 
-// Compares read-back pixels with the reference; returns how many were checked.
+// Compares read-back pixels inside the picture with the reference (and
+// expects black bars around it); returns how many pixels were compared.
 int compare_with_reference(const FrameCapture& capture, const CrtSettings& settings) {
   const CrtParams params = make_crt_params(settings, 800, 600);
   const Letterbox box = compute_letterbox(capture.width, capture.height, 800, 600);
   const double footprint = 1.0 / (params.line_height * box.scale);
   int checked = 0;
-  // Corners, edges and a spread of inner points.
+  // Corners, edges and a spread of inner points of the picture.
+  const uint32_t x0 = box.scissor_x, y0 = box.scissor_y;
+  const uint32_t w = box.scissor_width, h = box.scissor_height;
   std::vector<std::pair<uint32_t, uint32_t>> points = {
-      {0, 0}, {capture.width - 1, 0}, {0, capture.height - 1},
-      {capture.width - 1, capture.height - 1}, {capture.width / 2, 0},
-      {0, capture.height / 2}};
+      {x0, y0}, {x0 + w - 1, y0}, {x0, y0 + h - 1},
+      {x0 + w - 1, y0 + h - 1}, {x0 + w / 2, y0}, {x0, y0 + h / 2}};
   for (uint32_t i = 0; i < 40; ++i) {
-    points.emplace_back((i * 7919u + 13u) % capture.width, (i * 104729u + 7u) % capture.height);
+    points.emplace_back(x0 + (i * 7919u + 13u) % w, y0 + (i * 104729u + 7u) % h);
+  }
+  if (x0 > 0) {
+    EXPECT_EQ(test::capture_rgb(capture, x0 - 1, y0 + h / 2), 0u);
+  }
+  if (y0 > 0) {
+    EXPECT_EQ(test::capture_rgb(capture, x0 + w / 2, y0 - 1), 0u);
   }
   for (auto [x, y] : points) {
     test::CrtFragment fragment;
@@ -223,6 +231,40 @@ TEST(CrtShader, GpuPixelsAgreeWithTheReferenceAtScalesOneAndTwo) {
   EXPECT_EQ(test::capture_rgb(*capture, 3, 5),
             (uint32_t{texel_byte(1, 2, 0)} << 16) | (uint32_t{texel_byte(1, 2, 1)} << 8) |
                 texel_byte(1, 2, 2));
+}
+
+// The blur and scanline data are worked out per window column and row into
+// images that follow the window's size: they must line up with the picture
+// wherever the letterbox puts it, at fractional scales, and after the window
+// shrinks as well as grows.
+TEST(CrtShader, GpuPixelsAgreeWithTheReferenceInLetterboxedWindowsAcrossResizes) {
+  CORVINA_REQUIRE_XVFB(display);
+  CORVINA_REQUIRE_GPU_SESSION(session);
+  test::WindowPtr window = session.make_window(1000, 600, "crt letterbox");
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  Result<FrameRenderer> created = create_frame_renderer(session.instance(), window.get(), 800, 600);
+  ASSERT_TRUE(created.ok()) << created.error().message;
+  FrameRenderer renderer = std::move(created).value();
+  renderer.crt_enabled = true;
+  const std::vector<uint8_t> frame = noise_frame();
+  struct Size {
+    int width, height;
+  };
+  // Bars at the sides (x offset 100), a fractional scale with bars above and
+  // below, a smaller window, then back to the first size.
+  for (const Size size : {Size{1000, 600}, Size{900, 700}, Size{640, 480}, Size{1000, 600}}) {
+    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+    SDL_SetWindowSize(window.get(), size.width, size.height);
+    test::pump_events();
+    resize_frame_renderer(renderer);
+    request_frame_capture(renderer);
+    render_main_window(renderer, frame);
+    std::optional<FrameCapture> capture = take_frame_capture(renderer);
+    ASSERT_TRUE(capture.has_value());
+    ASSERT_EQ(capture->width, static_cast<uint32_t>(size.width));
+    ASSERT_EQ(capture->height, static_cast<uint32_t>(size.height));
+    EXPECT_GE(compare_with_reference(*capture, CrtSettings{}), 20);
+  }
 }
 
 TEST(CrtShader, ExtremeSettingsDrawWithoutFailing) {
