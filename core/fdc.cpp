@@ -155,8 +155,9 @@ bool image_fits(const Drive& drive) {
 }
 
 // Stores the sector just received as sector R of the current track, in every
-// track of that number and side (the first sector of id R in each). False
-// when no track has such a sector.
+// track of that number and side (the first sector of id R in each): NoSector
+// when no track has such a sector, TooLarge (nothing changed) when the image
+// would outgrow the DSK size limit.
 enum class StoreOutcome { Stored, NoSector, TooLarge };
 
 StoreOutcome store_sector(Fdc& fdc) {

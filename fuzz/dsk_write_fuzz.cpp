@@ -30,7 +30,10 @@ class Input {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in(data, size);
   std::vector<Track> tracks;
-  while (!in.empty() && tracks.size() < 400) {
+  // At most 4 MB of sector data, so that one input never spends seconds in
+  // the allocator (31 sectors of 8 KB on each of 400 tracks would be 100 MB).
+  uint64_t total_bytes = 0;
+  while (!in.empty() && tracks.size() < 400 && total_bytes < 4 * 1024 * 1024) {
     Track track;
     track.track_number = in.next();
     track.side = in.next();
@@ -40,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const uint8_t shape = in.next();
       // Mostly the sizes a format makes (128 << N); now and then any length.
       const uint64_t bytes = (shape & 0x80) != 0 ? uint64_t{in.next()} * 64 : uint64_t{128} << (shape % 7);
+      total_bytes += bytes;
       Sector sector{std::vector<uint8_t>(bytes, in.next()), bytes, static_cast<uint8_t>(shape >> 6 & 1), in.next()};
       track.sectors.push_back(std::move(sector));
     }
