@@ -14,6 +14,8 @@ AppState::AppState(Machine machine_in, std::optional<Autotype> autotype_in, bool
   keyboard_size = config.keyboard.default_size_percent.value_or(DEFAULT_KEYBOARD_SIZE);
 }
 
+FrameBuffer new_frame_buffer() { return FrameBuffer{std::vector<uint8_t>(FRAME_BYTES, 0)}; }
+
 bool any_panel_open(const AppState& state) {
   return state.quick_command_open || state.config_panel_open || state.virtual_keyboard_open;
 }

@@ -26,6 +26,9 @@
 
 namespace corvina {
 
+// The 800 x 600 RGB picture the main window shows, all black.
+FrameBuffer new_frame_buffer();
+
 // The virtual keyboard's default size when the configuration has none.
 inline constexpr float DEFAULT_KEYBOARD_SIZE = 0.33F;
 
@@ -79,7 +82,7 @@ struct AppState {
   std::optional<OsdMessage> osd;
   std::array<float, 2> drawable_size{};  // main window, pixels, read each frame
 
-  FrameBuffer frame_buffer;
+  FrameBuffer frame_buffer = new_frame_buffer();
   Instant frame_deadline{};
   SpeedStats stats;
 };

@@ -3,6 +3,7 @@
 // drain, the panels' hold on the keyboard, and the stepping keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,12 @@ TEST(AppStateSetUp, TakesItsSettingsFromTheConfiguration) {
   EXPECT_TRUE(defaults.disk_indicator_enabled);
   EXPECT_EQ(defaults.keyboard_size, 0.33F);
   EXPECT_FALSE(defaults.config_panel_open);
+}
+
+TEST(FrameBufferSetUp, StartsAllBlack) {
+  const FrameBuffer frame = new_frame_buffer();
+  ASSERT_EQ(frame.pixels.size(), 1'440'000u);
+  EXPECT_TRUE(std::all_of(frame.pixels.begin(), frame.pixels.end(), [](uint8_t byte) { return byte == 0; }));
 }
 
 TEST(KeyRouting, PanelsHoldKeyPressesExceptTheVirtualKeyboard) {

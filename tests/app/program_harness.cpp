@@ -89,7 +89,20 @@ std::string ProgramProcess::error_output() const {
   std::ifstream file(stderr_path_);
   std::stringstream text;
   text << file.rdbuf();
-  return text.str();
+  std::string errors = text.str();
+  // A sanitizer build's LeakSanitizer lists the suppressions it used (for
+  // libraries that are not ours) when the program ends: not the program's
+  // own output.
+  const size_t suppressions = errors.find("Suppressions used:");
+  if (suppressions != std::string::npos) {
+    // Back to the start of the line of dashes that opens the list.
+    const size_t dash_line_end = suppressions == 0 ? std::string::npos : errors.rfind('\n', suppressions - 1);
+    const size_t before = dash_line_end == std::string::npos || dash_line_end == 0
+                              ? std::string::npos
+                              : errors.rfind('\n', dash_line_end - 1);
+    errors.erase(before == std::string::npos ? 0 : before + 1);
+  }
+  return errors;
 }
 
 XSession::XSession() {

@@ -33,7 +33,8 @@ class ProgramProcess {
   std::optional<int> stop(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Waits for the program to end by itself.
   std::optional<int> wait_exit(std::chrono::milliseconds timeout);
-  // The standard error output so far.
+  // The standard error output so far (without a sanitizer's closing
+  // suppression list).
   std::string error_output() const;
 
  private:
