@@ -68,6 +68,11 @@ void eject_disk_b(Fdc& fdc) {
 }
 
 Result<void> create_blank_disk(Machine& machine, std::string_view name, bool drive_b) {
+  // Refused before anything is written: a blank image for a disabled drive
+  // would otherwise be left behind on disk.
+  if (drive_b && !machine.fdc.with([](const Fdc& fdc) { return fdc.drive_b_enabled != 0; })) {
+    return make_error("Drive B is not enabled in the configuration (config.toml: [drives] drive_b = true)");
+  }
   const std::string path = resolve_blank_disk_path(machine.config.file, name);
   std::error_code error;
   if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) {

@@ -4,6 +4,7 @@
 
 #include "corvina/panels/config_text.h"
 #include "corvina/panels/crt_tab.h"
+#include "corvina/panels/general_tab.h"
 #include "corvina/ui/ui_fonts.h"
 #include "corvina/ui/ui_scale.h"
 
@@ -74,8 +75,7 @@ void draw_config_panel(ConfigPanelState& state, const ConfigPanelFrame& frame) {
   ImGui::Separator();
   switch (state.selected_tab) {
     case ConfigTab::General:
-      // TODO(issue 15): the General tab (media, hardware, display, audio
-      // rows and "Save as defaults") is not drawn yet.
+      draw_general_tab(state, frame);
       break;
     case ConfigTab::CrtShader:
       draw_crt_shader_tab(state, frame.crt_settings);

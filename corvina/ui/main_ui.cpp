@@ -51,7 +51,8 @@ void draw_config_section(MainUiContext& context) {
                                  context.zoom,
                                  keyboard_size,
                                  context.disk_indicator_enabled,
-                                 crt_settings};
+                                 crt_settings,
+                                 context.file_dialog};
     draw_config_panel(context.config_panel, frame);
   }
   ImGui::End();
