@@ -55,6 +55,8 @@ std::string pal_tooltip_text() {
 
 void draw_scanline_ratio_slider(CrtSettings& settings) {
   float ratio = 2.0f / settings.pixels_per_scanline;
+  // Narrower than the other sliders, so the PAL button fits on the row.
+  ImGui::SetNextItemWidth(ImGui::GetFontSize() * 7.0f);
   if (ImGui::SliderFloat("Real scanlines per CPC pixel row", &ratio, 0.5f, 4.0f)) {
     settings.pixels_per_scanline = 2.0f / ratio;
   }

@@ -199,9 +199,9 @@ void draw_general_tab(ConfigPanelState& state, const ConfigPanelFrame& frame) {
         "setting. Only for a third-party expansion (Dk'tronics and the like) \xE2\x80\x94 0, the "
         "default, is a plain, unexpanded 6128.");
   }
-  ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted("Extra RAM banks and the Diagnostic ROM only apply at the next power cycle:");
-  ImGui::SameLine();
+  // Wrapped, with the button below: the row is wider than the window's
+  // default width.
+  ImGui::TextWrapped("Extra RAM banks and the Diagnostic ROM only apply at the next power cycle:");
   if (ImGui::Button("Power cycle now")) {
     send(frame, CommandCode::PowerCycle);
   }
@@ -222,6 +222,7 @@ void draw_general_tab(ConfigPanelState& state, const ConfigPanelFrame& frame) {
                   &frame.disk_indicator_enabled);
   ImGui::Text("Current zoom: %s", zoom_config_text(frame.zoom));
   float size_percent = frame.keyboard_size * 100.0f;
+  ImGui::SetNextItemWidth(ImGui::GetFontSize() * 10.0f);
   if (ImGui::SliderFloat("##keyboard_size", &size_percent, 10.0f, 100.0f, "%.0f %%")) {
     frame.keyboard_size = size_percent / 100.0f;
   }
