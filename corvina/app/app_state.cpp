@@ -9,6 +9,7 @@ AppState::AppState(Machine machine_in, std::optional<Autotype> autotype_in, bool
       roms_missing(roms_missing_in),
       command_sender(clone_command_sender(machine)) {
   config_panel = new_config_panel_state(machine, roms_missing_in);
+  file_dialog = make_gtk_file_dialog();
   const Config& config = machine.config;
   disk_indicator_enabled = config.display.show_disk_access_indicator.value_or(true);
   keyboard_size = config.keyboard.default_size_percent.value_or(DEFAULT_KEYBOARD_SIZE);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "corvina/app/virtual_keys.h"
 #include "corvina/app/zoom.h"
 #include "corvina/panels/config_panel.h"
+#include "corvina/panels/file_dialog.h"
 #include "corvina/panels/keyboard_panel.h"
 #include "gpu/crt_params.h"
 
@@ -69,6 +71,8 @@ struct AppState {
   std::optional<VirtualKeySet> reported_virtual_keys;
 
   ConfigPanelState config_panel;
+  // The configuration window's file dialog (GTK, started on first use).
+  std::unique_ptr<FileDialog> file_dialog;
   KeyboardPanelState keyboard_panel;
 
   uint64_t config_layout_counter = 0;

@@ -64,6 +64,7 @@ UiCallback main_window_ui(AppState& state, FrameRenderer& renderer, Instant now)
           return upload_ui_texture(renderer, static_cast<int>(picture.width),
                                    static_cast<int>(picture.height), picture.pixels);
         },
+        state.file_dialog.get(),
     };
     draw_main_ui(context);
   };

@@ -2,6 +2,10 @@
 
 #include <imgui.h>
 
+#include "corvina/panels/config_text.h"
+#include "corvina/panels/crt_tab.h"
+#include "corvina/panels/general_tab.h"
+#include "corvina/ui/ui_fonts.h"
 #include "corvina/ui/ui_scale.h"
 
 namespace corvina {
@@ -41,13 +45,49 @@ void draw_config_tab_bar(ConfigPanelState& state) {
   }
 }
 
+void draw_heading(const char* text) {
+  ImGui::PushFont(ui_font(UiFont::Heading));
+  ImGui::TextUnformatted(text);
+  ImGui::PopFont();
+}
+
+void draw_mono(std::string_view text) {
+  ImGui::PushFont(ui_font(UiFont::Mono));
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopFont();
+}
+
+void draw_help_tab(float scale) {
+  if (ImGui::BeginChild("##help_tab", ImVec2(0.0f, 420.0f * scale), false)) {
+    draw_heading("Function keys");
+    draw_mono(function_keys_help());
+    ImGui::Separator();
+    draw_mono(command_help_text());
+  }
+  ImGui::EndChild();
+}
+
 }  // namespace
 
 void draw_config_panel(ConfigPanelState& state, const ConfigPanelFrame& frame) {
   ScopedUiScale scaled(frame.scale);
   draw_config_tab_bar(state);
   ImGui::Separator();
-  // The tabs' bodies come with the configuration window's own work.
+  switch (state.selected_tab) {
+    case ConfigTab::General:
+      draw_general_tab(state, frame);
+      break;
+    case ConfigTab::CrtShader:
+      draw_crt_shader_tab(state, frame.crt_settings);
+      break;
+    case ConfigTab::Roms:
+      // TODO(installer): the ROMs tab's body (draw_installer_status,
+      // corvina/panels/roms_tab.h) is hosted here when it lands.
+      break;
+    case ConfigTab::Help:
+      draw_help_tab(frame.scale);
+      break;
+  }
 }
 
 }  // namespace corvina

@@ -15,6 +15,8 @@
 
 namespace corvina {
 
+class FileDialog;
+
 enum class ConfigTab : uint8_t { General = 0, CrtShader = 1, Roms = 2, Help = 3 };
 
 // The tab's caption: "General", "CRT Shader", "ROMs", "Help".
@@ -45,6 +47,7 @@ struct ConfigPanelFrame {
   float& keyboard_size;                    // copy, edited
   bool& disk_indicator_enabled;            // the live setting, edited in place
   CrtSettings& crt_settings;               // copy, edited by the CRT tab
+  FileDialog* file_dialog = nullptr;       // the disk and tape "Insert…" buttons
 };
 
 // The window's body: the style scaled, the tab row, a separator, the

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "corvina/ui/overlay.h"
+#include "corvina/ui/ui_colours.h"
 #include "corvina/ui/ui_scale.h"
 #include "corvina/ui/window_views.h"
 
@@ -43,7 +44,10 @@ void draw_config_section(MainUiContext& context) {
   std::optional<ZoomLevel> pending_zoom;
   float keyboard_size = context.keyboard_size;
   CrtSettings crt_settings = context.ui_crt_settings;
-  if (ImGui::Begin(title.c_str(), &context.config_panel_open)) {
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, kOverlayPanelFill);
+  const bool config_open = ImGui::Begin(title.c_str(), &context.config_panel_open);
+  ImGui::PopStyleColor();
+  if (config_open) {
     const ConfigPanelFrame frame{scale,
                                  context.machine,
                                  context.command_sender,
@@ -51,7 +55,8 @@ void draw_config_section(MainUiContext& context) {
                                  context.zoom,
                                  keyboard_size,
                                  context.disk_indicator_enabled,
-                                 crt_settings};
+                                 crt_settings,
+                                 context.file_dialog};
     draw_config_panel(context.config_panel, frame);
   }
   ImGui::End();

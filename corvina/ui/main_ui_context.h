@@ -18,6 +18,7 @@
 #include "corvina/app/pacing.h"
 #include "corvina/app/zoom.h"
 #include "corvina/panels/config_panel.h"
+#include "corvina/panels/file_dialog.h"
 #include "corvina/panels/keyboard_panel.h"
 #include "corvina/panels/keyboard_picture.h"
 #include "corvina/panels/virtual_key_set.h"
@@ -51,10 +52,13 @@ struct MainUiContext {
   bool disk_dot_due;                                     // in
 
   // Seams of this pass, not loop state: the clock reading for the message's
-  // expiry, and the upload of the keyboard picture to the main window's
-  // painter (empty: the keyboard window shows its failure text).
+  // expiry, the upload of the keyboard picture to the main window's painter
+  // (empty: the keyboard window shows its failure text), the file dialog.
   Instant now;
   KeyboardTextureUpload keyboard_texture_upload;
+  // The native file dialog of the configuration window (none: its
+  // "Insert…" buttons do nothing).
+  FileDialog* file_dialog = nullptr;
 };
 
 }  // namespace corvina

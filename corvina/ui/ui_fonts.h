@@ -18,8 +18,8 @@ namespace corvina {
 enum class UiFont { Body = 0, Heading = 1, Mono = 2 };
 
 // Pixel sizes at ui scale 1.
-inline constexpr float kBodyFontPixels = 15.0f;
-inline constexpr float kHeadingFontPixels = 20.0f;
+inline constexpr float kBodyFontPixels = 13.0f;
+inline constexpr float kHeadingFontPixels = 18.0f;
 inline constexpr float kMonoFontPixels = 14.0f;
 
 // Adds the three fonts to an atlas that has not been built yet. The embedded

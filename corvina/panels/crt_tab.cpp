@@ -1,0 +1,115 @@
+#include "corvina/panels/crt_tab.h"
+
+#include <imgui.h>
+
+#include "config/config_save.h"
+#include "core/applog.h"
+#include "core/text_format.h"
+#include "corvina/panels/config_text.h"
+
+namespace corvina {
+namespace {
+
+struct CrtSlider {
+  const char* label;
+  float CrtSettings::*field;
+  float min;
+  float max;
+};
+
+// Screen order, which is not the field order (strength before minimum).
+constexpr CrtSlider kSliders[] = {
+    {"Mask cell size (px)", &CrtSettings::mask_cell_px, 0.5f, 4.0f},
+    {"Mask strength", &CrtSettings::mask_strength, 0.0f, 1.0f},
+    {"Mask min brightness", &CrtSettings::mask_min, 0.0f, 1.0f},
+    {"Scanline beam width", &CrtSettings::scanline_beam, 1.0f, 24.0f},
+    {"Scanline strength", &CrtSettings::scanline_strength, 0.0f, 1.0f},
+    {"Beam bloom (bright)", &CrtSettings::beam_bloom, 0.05f, 1.0f},
+    {"Brightness boost", &CrtSettings::bright_boost, 1.0f, 2.5f},
+    {"Horizontal blur (px)", &CrtSettings::horizontal_blur, 0.0f, 1.0f},
+};
+
+// ImGui 1.86 has 16-bit characters, so the target emoji is drawn: two rings
+// and a centre dot in the space left at the start of the button's label.
+bool pal_button() {
+  const float icon = ImGui::GetFontSize();
+  const std::string label = "      PAL##pal_button";
+  const bool clicked = ImGui::Button(label.c_str());
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const ImVec2 max = ImGui::GetItemRectMax();
+  const ImVec2 centre(min.x + ImGui::GetStyle().FramePadding.x + icon / 2, (min.y + max.y) / 2);
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImU32 red = IM_COL32(220, 50, 50, 255);
+  const ImU32 white = IM_COL32(240, 240, 240, 255);
+  draw->AddCircleFilled(centre, icon * 0.48f, red);
+  draw->AddCircleFilled(centre, icon * 0.33f, white);
+  draw->AddCircleFilled(centre, icon * 0.18f, red);
+  return clicked;
+}
+
+}  // namespace
+
+std::string pal_tooltip_text() {
+  return format("Theoretical value for a PAL screen: {}", shortest_decimal(1.0f));
+}
+
+void draw_scanline_ratio_slider(CrtSettings& settings) {
+  float ratio = 2.0f / settings.pixels_per_scanline;
+  // Narrower than the other sliders, so the PAL button fits on the row.
+  ImGui::SetNextItemWidth(ImGui::GetFontSize() * 7.0f);
+  if (ImGui::SliderFloat("Real scanlines per CPC pixel row", &ratio, 0.5f, 4.0f)) {
+    settings.pixels_per_scanline = 2.0f / ratio;
+  }
+  ImGui::SameLine();
+  if (pal_button()) {
+    settings.pixels_per_scanline = 2.0f;
+  }
+  if (ImGui::IsItemHovered()) {
+    ImGui::SetTooltip("%s", pal_tooltip_text().c_str());
+  }
+}
+
+CrtConfig crt_config_from_settings(const CrtSettings& settings, bool enabled_at_startup) {
+  CrtConfig crt;
+  crt.mask_cell_px = settings.mask_cell_px;
+  crt.mask_min = settings.mask_min;
+  crt.mask_strength = settings.mask_strength;
+  crt.scanline_beam = settings.scanline_beam;
+  crt.scanline_strength = settings.scanline_strength;
+  crt.beam_bloom = settings.beam_bloom;
+  crt.bright_boost = settings.bright_boost;
+  crt.horizontal_blur = settings.horizontal_blur;
+  crt.pixels_per_scanline = settings.pixels_per_scanline;
+  crt.enabled_at_startup = enabled_at_startup;
+  return crt;
+}
+
+void save_crt_settings(const CrtSettings& settings, bool enabled_at_startup) {
+  const ConfigResult<void> saved = save_crt_section(crt_config_from_settings(settings, enabled_at_startup));
+  if (saved.ok()) {
+    log_message("CRT settings saved to config.toml");
+  } else {
+    log_message(format("Could not save CRT settings: {}", config_error_message(saved.error())));
+  }
+}
+
+void draw_crt_buttons(const ConfigPanelState& state, CrtSettings& settings) {
+  if (ImGui::Button("Reset to defaults")) {
+    settings = CrtSettings{};
+  }
+  ImGui::SameLine();
+  if (ImGui::Button("Save")) {
+    save_crt_settings(settings, state.crt_enabled_at_startup);
+  }
+}
+
+void draw_crt_shader_tab(ConfigPanelState& state, CrtSettings& settings) {
+  for (const CrtSlider& slider : kSliders) {
+    ImGui::SliderFloat(slider.label, &(settings.*slider.field), slider.min, slider.max);
+  }
+  draw_scanline_ratio_slider(settings);
+  ImGui::Checkbox("Enable at startup", &state.crt_enabled_at_startup);
+  draw_crt_buttons(state, settings);
+}
+
+}  // namespace corvina
