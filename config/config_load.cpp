@@ -17,6 +17,7 @@
 #include "config/config_load.h"
 #include "config/file_io.h"
 #include "config/paths.h"
+#include "config/toml_guard.h"
 #include "config/toml_probe.h"
 #include "config/utf8.h"
 
@@ -188,6 +189,7 @@ bool read_config(const toml::table& root, Config& config) {
 // Parses a TOML document; nothing on any failure. toml++ checks UTF-8 too,
 // but callers that must tell bad encoding apart check it first.
 std::optional<toml::table> parse_document(std::string_view text) {
+  if (!toml_text_is_safe(text)) return std::nullopt;
   try {
     toml::parse_result result = toml::parse(text);
     if (!result) return std::nullopt;

@@ -22,6 +22,10 @@ FileText read_whole_file(const std::filesystem::path& path) {
   if (status.type() == std::filesystem::file_type::not_found) {
     return {ReadOutcome::Missing, {}};
   }
+  // A FIFO or device named as the configuration file would block start-up.
+  if (status.type() != std::filesystem::file_type::regular) {
+    return {};
+  }
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     return {};

@@ -145,7 +145,17 @@ void autotype_tick(Autotype& autotype, Psg& psg, uint32_t tstates) {
         break;
       case AutotypeState::KeyDown:
         release(psg, autotype.current_row, autotype.current_bit);
-        if (autotype.current_shift == 1) release(psg, CPC_SHIFT.row, CPC_SHIFT.bit);
+        if (autotype.current_shift == 1) {
+          // Shift stays down a while after its key (see ShiftDown).
+          autotype.state = AutotypeState::ShiftUp;
+          autotype.timer = AUTOTYPE_SHIFT_LEAD_TSTATES;
+        } else {
+          autotype.state = AutotypeState::KeyUp;
+          autotype.timer = AUTOTYPE_KEY_UP_TSTATES;
+        }
+        break;
+      case AutotypeState::ShiftUp:
+        release(psg, CPC_SHIFT.row, CPC_SHIFT.bit);
         autotype.state = AutotypeState::KeyUp;
         autotype.timer = AUTOTYPE_KEY_UP_TSTATES;
         break;
@@ -157,17 +167,29 @@ void autotype_tick(Autotype& autotype, Psg& psg, uint32_t tstates) {
         }
         const AutotypeKey key = autotype.keys.front();
         autotype.keys.pop_front();
-        // Shift goes down with the key, in the same scan: the firmware reads
-        // the whole matrix at once, so it never sees the key without it.
-        if (key.shift == 1) press(psg, CPC_SHIFT.row, CPC_SHIFT.bit);
-        press(psg, key.row, key.bit);
         autotype.current_row = key.row;
         autotype.current_bit = key.bit;
         autotype.current_shift = key.shift;
+        if (key.shift == 1) {
+          // The firmware reads the matrix line by line over several hundred
+          // T-states; Shift (line 2) pressed in the same instant as a key on
+          // a later line could be read up, the key down. Shift goes down a
+          // full scan period ahead.
+          press(psg, CPC_SHIFT.row, CPC_SHIFT.bit);
+          autotype.state = AutotypeState::ShiftDown;
+          autotype.timer = AUTOTYPE_SHIFT_LEAD_TSTATES;
+        } else {
+          press(psg, key.row, key.bit);
+          autotype.state = AutotypeState::KeyDown;
+          autotype.timer = AUTOTYPE_KEY_DOWN_TSTATES;
+        }
+        break;
+      }
+      case AutotypeState::ShiftDown:
+        press(psg, autotype.current_row, autotype.current_bit);
         autotype.state = AutotypeState::KeyDown;
         autotype.timer = AUTOTYPE_KEY_DOWN_TSTATES;
         break;
-      }
       case AutotypeState::Done:
         return;
     }

@@ -10,10 +10,14 @@
 //
 // Timing, in 4 MHz T-states: 3 s before the first key, which leaves the
 // firmware time to reach BASIC's prompt, then each key down for 40 ms and up
-// for 60 ms. The firmware scans the keyboard once every 1/50 s, so each phase
-// spans at least two scans and no key is missed or doubled. The owner advances the typing by each
-// machine step's T-states, independently of the machine's own state: a power
-// cycle does not restart it.
+// for 60 ms. The firmware scans the keyboard once every 1/50 s (79,872
+// T-states), so each phase spans at least two scans and no key is missed or
+// doubled. A scan reads the lines one after another over several hundred
+// T-states, so Shift goes down 25 ms (more than a whole scan period) before a
+// shifted key and comes up 25 ms after it: no scan can see the key without
+// Shift. A shifted character thus takes 150 ms, another 100 ms. The owner
+// advances the typing by each machine step's T-states, independently of the
+// machine's own state: a power cycle does not restart it.
 #pragma once
 
 #include <array>
@@ -34,11 +38,14 @@ struct AutotypeKey {
   friend bool operator==(const AutotypeKey&, const AutotypeKey&) = default;
 };
 
-enum class AutotypeState : uint8_t { Waiting = 0, KeyDown = 1, KeyUp = 2, Done = 3 };
+// ShiftDown: Shift alone is held before a shifted key; ShiftUp: Shift alone
+// is still held after it.
+enum class AutotypeState : uint8_t { Waiting = 0, KeyDown = 1, KeyUp = 2, Done = 3, ShiftDown = 4, ShiftUp = 5 };
 
 inline constexpr uint32_t AUTOTYPE_START_TSTATES = 12'000'000;   // 3 s
 inline constexpr uint32_t AUTOTYPE_KEY_DOWN_TSTATES = 160'000;   // 40 ms
 inline constexpr uint32_t AUTOTYPE_KEY_UP_TSTATES = 240'000;     // 60 ms
+inline constexpr uint32_t AUTOTYPE_SHIFT_LEAD_TSTATES = 100'000;  // 25 ms, Shift alone before and after
 
 struct Autotype {
   std::deque<AutotypeKey> keys;  // still to type, in text order

@@ -25,6 +25,11 @@ inline constexpr std::string_view CORVINA_VERSION = "2.1.0";
 // reached: with a one-line CRTC frame the line number never changes.
 inline constexpr uint32_t NEXT_LINE_STEP_LIMIT_TSTATES = 256;
 
+// Steps the machine (whether it runs or not) until `video_line` changes, a
+// step returns 0 (a breakpoint or watchpoint stop) or
+// NEXT_LINE_STEP_LIMIT_TSTATES have run: the console's "l" and the F9 key.
+void step_to_next_video_line(Machine& machine);
+
 // Takes the oldest command from the channel and executes it; nothing when
 // the channel is empty.
 std::optional<ConsoleOutput> run_console_command(Machine& machine);

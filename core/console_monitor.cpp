@@ -75,16 +75,13 @@ ConsoleOutput run_jump(Machine& machine, const ConsoleCommand& command) {
   const auto address = parse_word_argument(command.first_arg);
   if (!address.ok()) return address.error();
   machine.cpu.main.pc = address.value();
+  // A halted CPU would stay in HALT and, at the next interrupt, return past
+  // the new address: the jump ends the halt.
+  machine.cpu.halted = false;
   return std::string();
 }
 
-std::string run_next(Machine& machine) {
-  std::string text = disassembly_text(machine, machine.cpu.main.pc) + "\n";
-  step_machine(machine);
-  return text + format_registers(machine);
-}
-
-std::string run_next_line(Machine& machine) {
+void step_to_next_video_line(Machine& machine) {
   const uint32_t start_line = machine.video_line;
   // Bounded by one scan line's time: once that much has run, a line step has
   // happened even when the CRTC's frame is one line long and the number came
@@ -95,6 +92,16 @@ std::string run_next_line(Machine& machine) {
     if (tstates == 0 || machine.video_line != start_line) break;
     elapsed += tstates;
   }
+}
+
+std::string run_next(Machine& machine) {
+  std::string text = disassembly_text(machine, machine.cpu.main.pc) + "\n";
+  step_machine(machine);
+  return text + format_registers(machine);
+}
+
+std::string run_next_line(Machine& machine) {
+  step_to_next_video_line(machine);
   return format("Stepped to next video line (Line {}).\n", machine.video_line) + format_registers(machine);
 }
 

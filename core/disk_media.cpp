@@ -68,6 +68,11 @@ void eject_disk_b(Fdc& fdc) {
 }
 
 Result<void> create_blank_disk(Machine& machine, std::string_view name, bool drive_b) {
+  // Drive B is checked before anything is written: a refused insert would
+  // otherwise leave a new file behind, and the next try would find it there.
+  if (drive_b && !machine.fdc.with([](Fdc& fdc) { return fdc.drive_b_enabled != 0; })) {
+    return make_error(DRIVE_B_DISABLED_MESSAGE);
+  }
   const std::string path = resolve_blank_disk_path(machine.config.file, name);
   std::error_code error;
   if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) {

@@ -7,14 +7,6 @@
 #include "core/text_format.h"
 
 namespace corvina {
-namespace {
-
-// Far above any real image (an 84-track double-sided extended disk is about
-// 1 MB); it keeps a device node or a huge stray file from filling memory.
-constexpr size_t MAX_DSK_FILE_BYTES = 32 * 1024 * 1024;
-
-}  // namespace
-
 Result<void> load_dsk_file(Drive& drive, const std::string& path) {
   Result<std::vector<uint8_t>> bytes = read_file_prefix(path, MAX_DSK_FILE_BYTES + 1);
   if (!bytes.ok()) return bytes.error();

@@ -37,15 +37,42 @@ void put_text(std::vector<uint8_t>& out, uint64_t offset, std::string_view text)
   std::memcpy(out.data() + offset, text.data(), text.size());
 }
 
+// A block that claims a place the header's track and side counts do not
+// have would make the writer size its output by that claim.
+Result<void> check_in_table(const Track& track, uint64_t block, uint64_t track_count, uint64_t sides) {
+  if (track.track_number < track_count && track.side < sides) return {};
+  return make_error(format("Corrupt DSK: track {} side {} at offset 0x{:X} is outside the header's {} tracks and {} sides",
+                           track.track_number, track.side, block, track_count, sides));
+}
+
+// A block without sectors is only a place holder: it stands for the track
+// and side of its place in the file, whatever its header says. Files written
+// by an older writer hold such blocks numbered track 0 side 0.
+void number_empty_block(Track& track, uint64_t t, uint64_t s) {
+  if (!track.sectors.empty()) return;
+  track.track_number = static_cast<uint8_t>(t);
+  track.side = static_cast<uint8_t>(s);
+}
+
 Result<std::vector<Track>> parse_standard(std::span<const uint8_t> bytes, uint64_t track_count, uint64_t sides) {
   const uint64_t track_size = read_u16(bytes, TRACK_SIZE_OFFSET);
   if (track_size == 0) return make_error("Zero track size in DSK header");
+  // Smaller blocks would overlap each other's Track-Info headers, and each
+  // of thousands of them could claim the same sector data again.
+  if (track_size < TRACK_INFO_BYTES && track_count != 0) {
+    return make_error(format("Corrupt DSK: track size {} is smaller than a Track-Info header", track_size));
+  }
   std::vector<Track> tracks;
   for (uint64_t t = 0; t < track_count; ++t) {
     for (uint64_t s = 0; s < sides; ++s) {
       const uint64_t block = DSK_HEADER_BYTES + (t * sides + s) * track_size;
       if (block >= bytes.size() || bytes.size() - block < TRACK_INFO_BYTES) return tracks;
-      tracks.push_back(parse_track_info(block, block + TRACK_INFO_BYTES, bytes, false));
+      const uint64_t block_end = std::min<uint64_t>(bytes.size(), block + track_size);
+      Track track = parse_track_info(block, block + TRACK_INFO_BYTES, bytes.first(block_end), false);
+      number_empty_block(track, t, s);
+      Result<void> placed = check_in_table(track, block, track_count, sides);
+      if (!placed.ok()) return placed.error();
+      tracks.push_back(std::move(track));
     }
   }
   return tracks;
@@ -56,8 +83,10 @@ Result<std::vector<Track>> parse_extended(std::span<const uint8_t> bytes, uint64
   uint64_t position = DSK_HEADER_BYTES;
   for (uint64_t t = 0; t < track_count; ++t) {
     for (uint64_t s = 0; s < sides; ++s) {
+      // The size table ends with the 256-byte header; past it lie the track
+      // blocks, not sizes.
       const uint64_t table_offset = TRACK_SIZE_TABLE_OFFSET + t * sides + s;
-      if (table_offset >= bytes.size()) {
+      if (table_offset >= bytes.size() || table_offset >= DSK_HEADER_BYTES) {
         return make_error(format("Corrupt DSK: out-of-bounds read at offset 0x{:X}", table_offset));
       }
       const uint64_t high_byte = bytes[table_offset];
@@ -65,7 +94,12 @@ Result<std::vector<Track>> parse_extended(std::span<const uint8_t> bytes, uint64
       // A block header that the file cuts short ends this track's sides; the
       // position no longer moves, so no later block can be read either.
       if (position >= bytes.size() || bytes.size() - position < TRACK_INFO_BYTES) break;
-      tracks.push_back(parse_track_info(position, position + TRACK_INFO_BYTES, bytes, true));
+      const uint64_t block_end = std::min<uint64_t>(bytes.size(), position + high_byte * 256);
+      Track track = parse_track_info(position, position + TRACK_INFO_BYTES, bytes.first(block_end), true);
+      number_empty_block(track, t, s);
+      Result<void> placed = check_in_table(track, position, track_count, sides);
+      if (!placed.ok()) return placed.error();
+      tracks.push_back(std::move(track));
       position += high_byte * 256;
     }
   }
@@ -159,9 +193,12 @@ Result<std::vector<uint8_t>> serialize_dsk(const std::vector<Track>& tracks) {
     side_count = std::max<uint64_t>(side_count, uint64_t{track.side} + 1);
     largest_data = std::max(largest_data, data);
   }
+  Result<void> fits = check_dsk_file_bytes(tracks);
+  if (!fits.ok()) return fits.error();
   const uint64_t track_size = TRACK_INFO_BYTES + largest_data;
+  const uint64_t file_bytes = DSK_HEADER_BYTES + track_count * side_count * track_size;
 
-  std::vector<uint8_t> out(DSK_HEADER_BYTES + track_count * side_count * track_size, 0);
+  std::vector<uint8_t> out(file_bytes, 0);
   put_text(out, 0, STANDARD_SIGNATURE);
   out[TRACK_COUNT_OFFSET] = static_cast<uint8_t>(track_count);
   out[SIDE_COUNT_OFFSET] = static_cast<uint8_t>(side_count);
@@ -171,12 +208,14 @@ Result<std::vector<uint8_t>> serialize_dsk(const std::vector<Track>& tracks) {
     for (uint64_t s = 0; s < side_count; ++s) {
       const uint64_t block = DSK_HEADER_BYTES + (t * side_count + s) * track_size;
       put_text(out, block, TRACK_INFO_TEXT);
+      // A filler block for a missing pair carries its own numbers too, so a
+      // reader never sees it as a second track 0 side 0.
+      out[block + 16] = static_cast<uint8_t>(t);
+      out[block + 17] = static_cast<uint8_t>(s);
       const auto found = std::find_if(tracks.begin(), tracks.end(), [&](const Track& track) {
         return track.track_number == t && track.side == s;
       });
       if (found == tracks.end()) continue;
-      out[block + 16] = static_cast<uint8_t>(t);
-      out[block + 17] = static_cast<uint8_t>(s);
       out[block + 20] = found->size_code;
       out[block + 21] = static_cast<uint8_t>(found->sectors.size());
       uint64_t position = block + TRACK_INFO_BYTES;
@@ -194,6 +233,30 @@ Result<std::vector<uint8_t>> serialize_dsk(const std::vector<Track>& tracks) {
     }
   }
   return out;
+}
+
+uint64_t dsk_file_bytes(const std::vector<Track>& tracks) {
+  uint64_t track_count = 0;
+  uint64_t side_count = 1;
+  uint64_t largest_data = 0;
+  for (const Track& track : tracks) {
+    uint64_t data = 0;
+    for (const Sector& sector : track.sectors) data += sector.data.size();
+    track_count = std::max<uint64_t>(track_count, uint64_t{track.track_number} + 1);
+    side_count = std::max<uint64_t>(side_count, uint64_t{track.side} + 1);
+    largest_data = std::max(largest_data, data);
+  }
+  return DSK_HEADER_BYTES + track_count * side_count * (TRACK_INFO_BYTES + largest_data);
+}
+
+Result<void> check_dsk_file_bytes(const std::vector<Track>& tracks) {
+  // Sparse track numbers multiply: tracks 0 and 200 on sides 0 and 200 would
+  // make a file of 40,000 blocks. Nothing larger than the reader accepts is
+  // kept or written.
+  const uint64_t file_bytes = dsk_file_bytes(tracks);
+  if (file_bytes <= MAX_DSK_FILE_BYTES) return {};
+  return make_error(
+      format("the image would need {} bytes as a DSK file; at most {} are written", file_bytes, MAX_DSK_FILE_BYTES));
 }
 
 std::vector<Track> format_blank_disk() {

@@ -34,6 +34,7 @@ constexpr uint8_t ST0_ABNORMAL = 0x40;
 constexpr uint8_t ST0_NOT_READY = 0x48;  // abnormal termination, drive not ready
 constexpr uint8_t ST0_SEEK_END = 0x20;
 constexpr uint8_t ST1_MISSING_ADDRESS_MARK = 0x01;
+constexpr uint8_t ST1_NOT_WRITABLE = 0x02;
 constexpr uint8_t ST1_NO_DATA = 0x04;
 constexpr uint8_t ST2_CONTROL_MARK = 0x40;  // a sector of the other data mark was read
 constexpr uint8_t ST3_DRIVE_B_OFF = 0x08;
@@ -123,6 +124,7 @@ void start_write(Fdc& fdc) {
   drive.sector_id = fdc.command[4];
   fdc.exec_data.clear();
   fdc.exec_position = 0;
+  fdc.sectors_written = 0;
   fdc.phase = FdcPhase::ExecutionWrite;
 }
 
@@ -141,32 +143,100 @@ void start_format(Fdc& fdc) {
   fdc.phase = FdcPhase::ExecutionWrite;
 }
 
-void complete_write(Fdc& fdc) {
+// The change to a disk image that a write or format would make is refused
+// when the image could then no longer be written back (or read again): it
+// stays as it was, the refusal is logged like a failed write-back, and the
+// CPU is told the disk cannot be written.
+bool image_fits(const Drive& drive) {
+  const Result<void> fits = check_dsk_file_bytes(*drive.tracks);
+  if (fits.ok()) return true;
+  log_message(format("Error writing '{}': {}", drive.path, fits.error().message));
+  return false;
+}
+
+// Stores the sector just received as sector R of the current track, in every
+// track of that number and side (the first sector of id R in each): NoSector
+// when no track has such a sector, TooLarge (nothing changed) when the image
+// would outgrow the DSK size limit.
+enum class StoreOutcome { Stored, NoSector, TooLarge };
+
+StoreOutcome store_sector(Fdc& fdc) {
+  Drive& drive = selected_drive(fdc);
+  if (!drive.tracks) return StoreOutcome::NoSector;
+  const uint8_t deleted = (fdc.command[0] & COMMAND_CODE_MASK) == WRITE_DELETED_DATA ? 1 : 0;
+  struct Previous {
+    Sector* sector;
+    Sector old;
+  };
+  std::vector<Previous> previous;
+  for (Track& track : *drive.tracks) {
+    if (track.track_number != drive.cylinder || track.side != drive.head) continue;
+    const auto sector = std::find_if(track.sectors.begin(), track.sectors.end(),
+                                     [&](const Sector& s) { return s.id == drive.sector_id; });
+    if (sector == track.sectors.end()) continue;
+    previous.push_back({&*sector, *sector});
+    sector->data = fdc.exec_data;
+    sector->size = fdc.exec_data.size();
+    sector->deleted = deleted;
+  }
+  if (previous.empty()) return StoreOutcome::NoSector;
+  if (!image_fits(drive)) {
+    for (Previous& p : previous) *p.sector = std::move(p.old);
+    return StoreOutcome::TooLarge;
+  }
+  return StoreOutcome::Stored;
+}
+
+bool has_sector(const Drive& drive, uint8_t c, uint8_t h, uint8_t r) {
+  if (!drive.tracks) return false;
+  for (const Track& track : *drive.tracks) {
+    if (track.track_number != c || track.side != h) continue;
+    for (const Sector& sector : track.sectors) {
+      if (sector.id == r) return true;
+    }
+  }
+  return false;
+}
+
+// One sector of a WRITE DATA or WRITE DELETED DATA has arrived. As on a
+// uPD765, the command goes on with sector R + 1 until it has written sector
+// EOT; the next sector is looked for before its data is asked for, and a
+// missing one ends the command with "no data". The image is written back
+// once, when the command ends, if any sector was written.
+void sector_received(Fdc& fdc) {
   Drive& drive = selected_drive(fdc);
   const uint8_t c = drive.cylinder;
   const uint8_t h = drive.head;
   const uint8_t r = drive.sector_id;
   const uint8_t n = fdc.command[5];
-  const uint8_t deleted = (fdc.command[0] & COMMAND_CODE_MASK) == WRITE_DELETED_DATA ? 1 : 0;
-  bool written = false;
-  if (drive.tracks) {
-    for (Track& track : *drive.tracks) {
-      if (track.track_number != c || track.side != h) continue;
-      const auto sector = std::find_if(track.sectors.begin(), track.sectors.end(),
-                                       [r](const Sector& s) { return s.id == r; });
-      if (sector == track.sectors.end()) continue;
-      sector->data = fdc.exec_data;
-      sector->size = fdc.exec_data.size();
-      sector->deleted = deleted;
-      written = true;
-    }
-  }
-  if (!written) {
-    finish(fdc, {ST0_ABNORMAL, ST1_NO_DATA, 0x00, c, h, r, n});
+  const uint8_t eot = fdc.command[6];
+  const StoreOutcome outcome = store_sector(fdc);
+  if (outcome == StoreOutcome::Stored) fdc.sectors_written = 1;
+  const auto end_command = [&](std::vector<uint8_t> result) {
+    if (fdc.sectors_written) save_dsk_file(fdc);
+    fdc.sectors_written = 0;
+    finish(fdc, std::move(result));
+  };
+  if (outcome == StoreOutcome::NoSector) {
+    end_command({ST0_ABNORMAL, ST1_NO_DATA, 0x00, c, h, r, n});
     return;
   }
-  save_dsk_file(fdc);
-  finish(fdc, {0x00, 0x00, 0x00, c, h, static_cast<uint8_t>(r + 1), n});
+  if (outcome == StoreOutcome::TooLarge) {
+    end_command({ST0_ABNORMAL, ST1_NOT_WRITABLE, 0x00, c, h, r, n});
+    return;
+  }
+  const auto next = static_cast<uint8_t>(r + 1);
+  if (r >= eot) {
+    end_command({0x00, 0x00, 0x00, c, h, next, n});
+    return;
+  }
+  if (!has_sector(drive, c, h, next)) {
+    end_command({ST0_ABNORMAL, ST1_NO_DATA, 0x00, c, h, next, n});
+    return;
+  }
+  drive.sector_id = next;
+  fdc.exec_data.clear();
+  fdc.exec_position = 0;
 }
 
 void complete_format(Fdc& fdc) {
@@ -180,18 +250,32 @@ void complete_format(Fdc& fdc) {
   for (uint64_t group = 0; group + 4 <= fdc.exec_data.size(); group += 4) {
     sectors.push_back(Sector{std::vector<uint8_t>(size, fdc.format_filler), size, 0, fdc.exec_data[group + 2]});
   }
-  if (!drive.tracks) drive.tracks.emplace();
+  const bool had_image = drive.tracks.has_value();
+  if (!had_image) drive.tracks.emplace();
   auto track = std::find_if(drive.tracks->begin(), drive.tracks->end(),
                             [&](const Track& t) { return t.track_number == c && t.side == h; });
-  if (track == drive.tracks->end()) {
+  const bool appended = track == drive.tracks->end();
+  if (appended) {
     drive.tracks->push_back(Track{{}, c, h, n});
     track = drive.tracks->end() - 1;
   }
-  track->sectors = std::move(sectors);
+  std::swap(track->sectors, sectors);
+  const uint8_t old_size_code = track->size_code;
   track->size_code = n;
+  fdc.format_mode = 0;
+  if (!image_fits(drive)) {
+    if (appended) {
+      drive.tracks->pop_back();
+    } else {
+      std::swap(track->sectors, sectors);
+      track->size_code = old_size_code;
+    }
+    if (!had_image) drive.tracks.reset();
+    finish(fdc, {ST0_ABNORMAL, ST1_NOT_WRITABLE, 0x00, c, h, 0x00, n});
+    return;
+  }
   drive.inserted = 1;
   save_dsk_file(fdc);
-  fdc.format_mode = 0;
   finish(fdc, {0x00, 0x00, 0x00, c, h, 0x00, n});
 }
 
@@ -278,7 +362,7 @@ void receive_execution_byte(Fdc& fdc, uint8_t value) {
   }
   fdc.exec_data.push_back(value);
   ++fdc.exec_position;
-  if (fdc.exec_position >= sector_bytes_of_code(fdc.command[5])) complete_write(fdc);
+  if (fdc.exec_position >= sector_bytes_of_code(fdc.command[5])) sector_received(fdc);
 }
 
 }  // namespace
@@ -295,6 +379,7 @@ void fdc_reset_command_state(Fdc& fdc) {
   fdc.format_mode = 0;
   fdc.pending_st0 = 0;
   fdc.busy_timer = 0;
+  fdc.sectors_written = 0;
 }
 
 uint8_t fdc_main_status(const Fdc& fdc) {
@@ -423,7 +508,7 @@ std::optional<SectorAddress> find_track(const std::vector<Track>& tracks, uint8_
 
 Result<void> load_dsk_file_b(Fdc& fdc, const std::string& path) {
   if (!fdc.drive_b_enabled) {
-    return make_error("Drive B is not enabled in the configuration (config.toml: [drives] drive_b = true)");
+    return make_error(DRIVE_B_DISABLED_MESSAGE);
   }
   Result<void> loaded = load_dsk_file(fdc.drive_b, path);
   if (!loaded.ok()) return loaded;

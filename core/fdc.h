@@ -4,8 +4,12 @@
 // sector data byte by byte through the same register, and reads back up to
 // seven result bytes, pacing itself by the main status register. Modelled at
 // that level: command collection by a length table, the execution and result
-// phases, a busy time after seeks, and a rotation clock for READ ID. Not
-// modelled: DMA and interrupt lines (the CPC polls), bit-level timing,
+// phases, a busy time after seeks, and a rotation clock for READ ID. WRITE
+// DATA goes on from sector R to sector EOT as a uPD765 does (copiers write a
+// whole track in one command), and the image is written back once when the
+// command ends. A write or format that would grow the image past the DSK
+// size limit is refused with "not writable" and leaves the image as it was.
+// Not modelled: DMA and interrupt lines (the CPC polls), bit-level timing,
 // overrun, and the drive-ready signal's timing.
 #pragma once
 
@@ -66,6 +70,7 @@ struct Fdc {
   uint8_t format_n = 0;
   uint8_t format_sectors = 0;
   uint8_t format_filler = FORMAT_POWER_ON_FILLER;
+  uint8_t sectors_written = 0;      // a multi-sector write has changed the image
   uint8_t selected_unit = 0;        // 0 drive A, 1 drive B
   uint8_t interrupt_pending = 0;    // SENSE INTERRUPT STATUS has a status
   uint8_t pending_st0 = 0;          // ST0 of the last SEEK or RECALIBRATE
@@ -120,6 +125,10 @@ std::optional<SectorAddress> find_track(const std::vector<Track>& tracks, uint8_
 // has none or came from no file; a failure is logged and the image in memory
 // keeps the change.
 void save_dsk_file(Fdc& fdc);
+
+// The refusal of every drive B operation while drive B is switched off.
+inline constexpr const char* DRIVE_B_DISABLED_MESSAGE =
+    "Drive B is not enabled in the configuration (config.toml: [drives] drive_b = true)";
 
 // Loads the DSK file at `path` into drive B when drive B is enabled, then
 // resets the command state and logs the insertion.

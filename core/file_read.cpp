@@ -1,6 +1,7 @@
 #include "core/file_read.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,11 +29,18 @@ class FileDescriptor {
 
 }  // namespace
 
-Result<std::vector<uint8_t>> read_file_prefix(const std::filesystem::path& path, size_t max_bytes) {
+Result<std::vector<uint8_t>> read_file_prefix(const std::filesystem::path& path, size_t max_bytes,
+                                              FileKinds kinds) {
   // Non-blocking open so that a FIFO without a writer cannot hang the
-  // emulator; reads are then made blocking again for regular behaviour.
+  // emulator. A FIFO whose writer stays open without writing, or a slow
+  // device, would still block the read for ever: media files must be
+  // regular files.
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) return system_error_text(errno);
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return system_error_text(errno);
+  if (S_ISDIR(status.st_mode)) return system_error_text(EISDIR);
+  if (kinds == FileKinds::RegularOnly && !S_ISREG(status.st_mode)) return make_error(NOT_A_REGULAR_FILE_MESSAGE);
   const int flags = ::fcntl(file.get(), F_GETFL);
   if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
 

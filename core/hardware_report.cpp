@@ -80,11 +80,11 @@ void append_ppi(std::string& text, const Machine& machine) {
   text += format("  Control Register   : 0x{:02X}\n", ppi.control);
 }
 
-// The AY's tone frequency, 1 MHz / (16 x period), to the nearest hertz; a
-// period of 0 shows 0 Hz rather than dividing by zero.
+// The AY's tone frequency, 1 MHz / (16 x period), in whole hertz (the
+// fraction dropped); a period of 0 shows 0 Hz rather than dividing by zero.
 uint32_t tone_frequency_hz(uint32_t period) {
   if (period == 0) return 0;
-  return static_cast<uint32_t>(std::lround(static_cast<double>(AY_CLOCK_HZ) / (16.0 * period)));
+  return static_cast<uint32_t>(AY_CLOCK_HZ / (16 * uint64_t{period}));
 }
 
 void append_psg(std::string& text, const Machine& machine) {

@@ -26,7 +26,7 @@ void copy_rom(const std::vector<uint8_t>& bytes, size_t from, uint8_t* to) {
 
 // Loads one upper ROM file into `slot` and marks it present.
 Result<void> load_upper_rom(Memory& memory, const fs::path& path, uint8_t slot) {
-  auto bytes = read_file_prefix(path, MEMORY_PAGE_BYTES);
+  auto bytes = read_file_prefix(path, MEMORY_PAGE_BYTES, FileKinds::AnyReadable);
   if (!bytes.ok()) return bytes.error();
   copy_rom(bytes.value(), 0, slot_start(memory, slot));
   memory.rom_slot_present[slot] = 1;
@@ -36,7 +36,8 @@ Result<void> load_upper_rom(Memory& memory, const fs::path& path, uint8_t slot) 
 Result<void> copy_rom_files(Memory& memory, const RomConfig& rom, bool diagnostic_enabled) {
   // Only the first 32 KB decide where the bytes go; the rest of a longer
   // file is ignored, so that is all that is read.
-  auto os = read_file_prefix(rom_file_path(rom.system, DEFAULT_OS_ROM), OS_WITH_BASIC_BYTES);
+  auto os =
+      read_file_prefix(rom_file_path(rom.system, DEFAULT_OS_ROM), OS_WITH_BASIC_BYTES, FileKinds::AnyReadable);
   if (!os.ok()) return os.error();
   const std::vector<uint8_t>& os_bytes = os.value();
   copy_rom(os_bytes, 0, memory.lower_rom.data());

@@ -25,8 +25,6 @@ constexpr uint8_t BORDER_PEN = 16;
 constexpr size_t KB_BYTES = 1024;
 // The memory size field counts whole 64 KB banks; its low six bits are noise.
 constexpr uint16_t MEMORY_KB_BANK_MASK = 0xFFC0;
-// The most a header can announce, so the most a load ever reads.
-constexpr size_t MAX_SNA_BYTES = SNA_HEADER_BYTES + size_t{MEMORY_KB_BANK_MASK} * KB_BYTES;
 
 // The PPI's ports as ppi_write decodes them (address bits 9-8).
 constexpr uint16_t PPI_PORT_A = 0xF400;
@@ -276,10 +274,17 @@ Result<void> apply_sna(Machine& machine, std::string_view path, std::span<const 
 }
 
 Result<void> read_snapshot_file(Machine& machine, const std::filesystem::path& path) {
-  // A bounded read: a device node or an endless pipe named as a snapshot
-  // cannot exhaust memory, and nothing past the largest memory a header can
-  // announce is ever looked at.
-  Result<std::vector<uint8_t>> bytes = read_file_prefix(path, MAX_SNA_BYTES);
+  // The header first: a file that is not a snapshot (a disk image, a film
+  // dropped by mistake) is refused after 256 bytes, and of a snapshot only
+  // the memory its header announces is read.
+  Result<std::vector<uint8_t>> header = read_file_prefix(path, SNA_HEADER_BYTES);
+  if (!header.ok()) return header.error();
+  if (header.value().size() < SNA_HEADER_BYTES ||
+      !std::equal(SNA_SIGNATURE.begin(), SNA_SIGNATURE.end(), header.value().begin())) {
+    return make_error(format("{} is not a .SNA snapshot", path.string()));
+  }
+  const size_t kb = SnaHeader(header.value()).word(sna::MEMORY_KB) & MEMORY_KB_BANK_MASK;
+  Result<std::vector<uint8_t>> bytes = read_file_prefix(path, SNA_HEADER_BYTES + kb * KB_BYTES);
   if (!bytes.ok()) return bytes.error();
   return apply_sna(machine, path.string(), bytes.value());
 }

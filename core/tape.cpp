@@ -333,7 +333,9 @@ Result<void> parse_cdt(TapeDeck& deck, const std::string& path, std::span<const 
   while (position < bytes.size()) {
     Result<ParsedBlock> parsed = parse_block(in, position);
     if (!parsed.ok()) return parsed.error();
-    blocks.push_back(std::move(parsed.value().block));
+    // Blocks that play nothing are not kept: a file of one-byte control
+    // blocks would otherwise cost a block record for every byte.
+    if (!std::holds_alternative<Skipped>(parsed.value().block)) blocks.push_back(std::move(parsed.value().block));
     position = parsed.value().next;
   }
 

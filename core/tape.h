@@ -70,7 +70,7 @@ struct PureData {  // 0x14
 struct Pause {  // 0x20
   uint16_t duration_ms = 0;  // 0 stops the tape
 };
-struct Skipped {};  // every other known block
+struct Skipped {};  // every other known block: stepped over while parsing, never queued
 
 using TapeBlock = std::variant<StandardData, TurboData, PureTone, PulseSequence, PureData, Pause, Skipped>;
 
@@ -104,7 +104,8 @@ struct TapeDeck {
   uint64_t playing_next = 0;
 };
 
-// Parses a whole CDT image. Only on success are the blocks replaced, the
+// Parses a whole CDT image; the blocks that play nothing (Skipped) are
+// stepped over and not queued. Only on success are the blocks replaced, the
 // playback state restarted (level 0, not finished), `path` set and
 // "Tape CDT Loaded: {}" logged; the motor is left alone. On error the deck is
 // unchanged.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "core/applog.h"
 #include "core/autotype.h"
@@ -159,29 +160,56 @@ TEST(AutotypeTiming, SmallTicksMeetEveryBoundaryExactly) {
   }
 }
 
-TEST(AutotypeTiming, ShiftIsDownExactlyWhileAShiftedKeyIs) {
+// Shift goes down a whole keyboard scan period (79,872 T-states) before a
+// shifted key and comes up as long after it: a scan that reads the matrix
+// line by line can never see the key without Shift. Between characters the
+// whole matrix is released.
+TEST(AutotypeTiming, ShiftSurroundsAShiftedKeyByMoreThanAScan) {
+  constexpr uint64_t SCAN_PERIOD = 79'872;
   take_log_messages();
   Autotype autotype = parse_autotype_text("a1b.2");
   Psg psg;
-  const std::vector<AutotypeKey> keys = queue_of(autotype);
-  // Sample every 1,000 T-states: Shift and the current key go down and up
-  // together, and between keys the whole matrix is released.
+  uint64_t now = 0;
+  bool shift_was_down = false;
+  bool key_was_down = false;
+  uint64_t shift_down_at = 0;
+  uint64_t key_down_at = 0;
+  uint64_t key_up_at = 0;
+  std::vector<std::pair<uint64_t, uint64_t>> leads;  // shift to key, key to shift, per shifted key
   for (int i = 0; i < 20'000 && autotype.state != AutotypeState::Done; ++i) {
     autotype_tick(autotype, psg, 1'000);
+    now += 1'000;
     const bool shift_down = pressed(psg, 2, 5);
-    if (autotype.state == AutotypeState::KeyDown) {
+    const bool key_down = autotype.state == AutotypeState::KeyDown;
+    if (key_down) {
       EXPECT_TRUE(pressed(psg, autotype.current_row, autotype.current_bit));
       EXPECT_EQ(shift_down, autotype.current_shift == 1) << "at tick " << i;
+    } else if (autotype.state == AutotypeState::ShiftDown || autotype.state == AutotypeState::ShiftUp) {
+      EXPECT_TRUE(shift_down);
+      for (size_t line = 0; line < psg.keyboard_matrix.size(); ++line) {
+        EXPECT_EQ(psg.keyboard_matrix[line], line == 2 ? 0xDF : 0xFF) << "Shift alone, at tick " << i;
+      }
     } else {
       for (uint8_t line : psg.keyboard_matrix) EXPECT_EQ(line, 0xFF) << "at tick " << i;
     }
+    if (shift_down && !shift_was_down) shift_down_at = now;
+    if (key_down && !key_was_down) key_down_at = now;
+    if (!key_down && key_was_down) key_up_at = now;
+    if (!shift_down && shift_was_down) leads.push_back({key_down_at - shift_down_at, now - key_up_at});
+    shift_was_down = shift_down;
+    key_was_down = key_down;
   }
   EXPECT_EQ(autotype.state, AutotypeState::Done);
+  ASSERT_EQ(leads.size(), 3u);  // 1, . and 2
+  for (const auto& [before, after] : leads) {
+    EXPECT_GT(before, SCAN_PERIOD);
+    EXPECT_GT(after, SCAN_PERIOD);
+  }
 }
 
 TEST(AutotypeTiming, OddStepSizesTypeTheSameKeysAtTheSamePace) {
-  // Whatever the step sizes, the n-th key goes down at 12,000,000 + n x
-  // 400,000 T-states (to within one step) and the whole text takes as long.
+  // Whatever the step sizes, the keys go down in order and the whole text
+  // takes the same time (to within one step).
   for (uint32_t step : {1U, 3U, 7U, 23U, 4'000U, 79'872U, 400'000U, 1'000'000U}) {
     SCOPED_TRACE(testing::Message() << "step " << step);
     take_log_messages();
@@ -198,7 +226,8 @@ TEST(AutotypeTiming, OddStepSizesTypeTheSameKeysAtTheSamePace) {
       }
       last_state = static_cast<uint8_t>(autotype.state);
     }
-    const uint64_t end = 12'000'000ULL + 9 * 400'000ULL;
+    // Nine keys, two of them shifted (Shift alone before and after each).
+    const uint64_t end = 12'000'000ULL + 9 * 400'000ULL + 2 * 2 * uint64_t{AUTOTYPE_SHIFT_LEAD_TSTATES};
     EXPECT_GE(elapsed, end);
     EXPECT_LT(elapsed, end + step);
     if (step < 160'000) {

@@ -84,9 +84,13 @@ TEST(Boot, TypedProgramRuns) {
   const std::optional<test::ScreenFont> font = test::find_rom_font(test::read_file_bytes(system_rom));
   ASSERT_TRUE(font.has_value());
   Autotype typing = parse_autotype_text("10 PRINT 12345:GOTO 10\rRUN\r");
-  // Three seconds of boot, then a tenth of a second per key: 28 keys.
-  for (int frame = 0; frame < 150 + 28 * 5 + 25; ++frame) autotype_tick(typing, machine.psg, run_frame(machine));
+  // Three seconds of boot, then a tenth of a second per key (a shifted one
+  // takes half as long again), then time for the program to print.
+  for (int frame = 0; frame < 1000 && typing.state != AutotypeState::Done; ++frame) {
+    autotype_tick(typing, machine.psg, run_frame(machine));
+  }
   EXPECT_EQ(typing.state, AutotypeState::Done);
+  for (int frame = 0; frame < 50; ++frame) run_frame(machine);
   const std::vector<std::string> rows = test::screen_text(machine, *font);
   const auto printed = std::count(rows.begin(), rows.end(), " 12345");
   EXPECT_GE(printed, 20) << test::screen_text_block(machine, *font);

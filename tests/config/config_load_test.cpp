@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "config/config_load.h"
 #include "config_test_support.h"
@@ -280,6 +281,56 @@ TEST(ConfigParse, HostileInputNeverCrashes) {
   (void)parse_config_text(std::string(100000, '['));
   (void)parse_config_text(std::string("a = ") + std::string(50000, '['));
   (void)parse_config_text(std::string("\0\0\xFF", 3));
+}
+
+// toml++ 3.3.0 reaches __builtin_unreachable on a non-ASCII character outside
+// a string, and on some inside multi-line strings; such text is refused
+// before it gets there. Elsewhere in strings and comments any UTF-8 is fine,
+// and so is a leading byte-order mark.
+TEST(ConfigParse, NonAsciiWhereTomlPlusPlusFailsIsRefusedSafely) {
+  const std::string required = with_required("");
+  const std::vector<std::string> refused = {
+      "\xC5\xBC", "\xC3\xA9 = 1\n", "a = \xC3\xA9\n", "[t\xC3\xA9]\n", "a.\xC5\xBC = 1\n",
+      "a = \"\"\"x\"\"\"\"\"\n\xC3\xA9 = 1\n",  // two quotes after the closing three are the string's
+      "a = 'x'\xC5\xBC\n",
+      // Inside a multi-line basic string: right after a backslash, and first
+      // after a line-ending backslash's blanks (found by the fuzzer).
+      "[file]\ndsk_path = \"\"\"\\\xC3\xA9\"\"\"\n",
+      "[file]\ndsk_path = \"\"\"x\\\n   \xC3\xA9\"\"\"\n",
+      "[file]\ndsk_path = \"\"\"x\\ \t\r\n\n\xC3\xA9\"\"\"\n",
+      "[file]\ndsk_path = \"\"\"x\\ \xE3\x80\x80\n\"\"\"\n",
+      "[file]\ndsk_path = \"\\\xC3\xA9\"\n",
+      // A quote inside a bare value opens no string: toml++ scans the value
+      // on to the next blank (found by the fuzzer).
+      "a = 0g'\xC3\xA9'\n", "a = [0g\"\xC3\xA9\"]\n", "a = 0=\"\xC3\xA9\"\n", "a = true\xC3\xA9\n",
+      "a = 1979-05-27 07:32:00 \"\xC3\xA9\"\n",
+  };
+  for (const std::string& bad : refused) {
+    SCOPED_TRACE(bad);
+    ASSERT_FALSE(parse_config_text(bad).ok());
+    const auto result = parse_config_text(required + bad);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), ConfigError::BadFormat);
+  }
+  const std::vector<std::string> accepted = {
+      "# caf\xC3\xA9\n",
+      "[file]\ndsk_path = \"/home/\xC3\xA9l\xC3\xA8ve\"\n",
+      "[file]\ndsk_path = '''\n\xC5\xBC'''\n",
+      "[file]\ndsk_path = \"\"\"\\\"\xC5\xBC\"\"\"\n",
+      "\"\xC3\xA9\" = 1\n",
+      "[file]\ndsk_path = \"\"\"x\\\n  y\xC3\xA9\"\"\"\n",
+      "[file]\r\ndsk_path=\"\xC3\xA9\"\r\n",
+      "[display]\nlist = [ \"\xC3\xA9\", # caf\xC3\xA9\n  '\xC3\xA8', ]\nt = { a = \"\xC3\xA9\", \"b\" = [1, \"\xC3\xA9\"] }\n",
+      "[\"t\xC3\xA9\".x]\n[[ \"u\xC3\xA9\" ]]\n",
+  };
+  for (const std::string& good : accepted) {
+    SCOPED_TRACE(good);
+    const auto result = parse_config_text(required + good);
+    EXPECT_TRUE(result.ok());
+  }
+  EXPECT_TRUE(parse_config_text("\xEF\xBB\xBF" + required).ok());
+  const std::string fuzz_input("rd =0ggggdebugg'\xEF\xBB\xB2" "fa,\0ve\n", 26);
+  EXPECT_FALSE(parse_config_text(fuzz_input).ok());
 }
 
 }  // namespace

@@ -147,6 +147,22 @@ TEST(ConsoleStepping, JumpNextAndRegisters) {
   EXPECT_EQ(machine.cpu.main.pc, 0x4003);
 }
 
+// DI; HALT at 0x4000 leaves the CPU halted for good. A jump must end the
+// halt, or the CPU would sit at the HALT and, at the next interrupt, return
+// past the address it was sent to.
+TEST(ConsoleStepping, JumpEndsAHalt) {
+  Machine machine = program_machine({0xF3, 0x76, 0x00, 0x3E, 0x12, 0x18, 0xFE});
+  machine.running = 0;
+  console(machine, "n");
+  console(machine, "n");
+  ASSERT_TRUE(machine.cpu.halted);
+  EXPECT_EQ(console(machine, "j 0x4003"), "");
+  EXPECT_FALSE(machine.cpu.halted);
+  console(machine, "n");
+  EXPECT_EQ(machine.cpu.main.pc, 0x4005);
+  EXPECT_EQ(machine.cpu.main.a, 0x12);
+}
+
 TEST(ConsoleStepping, NextLineStopsWhenTheVideoLineChanges) {
   Machine machine = program_machine(PROGRAM);
   const uint32_t start_line = machine.video_line;

@@ -96,6 +96,14 @@ TEST(ConsoleMedia, DisksInsertEjectAndBlank) {
   // The file now exists: it is not overwritten.
   EXPECT_TRUE(starts_with(console(machine, "blank " + blank), "Error creating blank disk: "));
   const std::string blank_b = (home.home() / "new-b.dsk").string();
+  // With drive B off the refusal comes before any file is written, so the
+  // same command works once drive B is on.
+  console(machine, "driveb off");
+  EXPECT_EQ(console(machine, "blank " + blank_b + " b"),
+            "Error creating blank disk: Drive B is not enabled in the configuration (config.toml: [drives] "
+            "drive_b = true)\n");
+  EXPECT_FALSE(fs::exists(blank_b));
+  console(machine, "driveb on");
   EXPECT_EQ(console(machine, "blank " + blank_b + " b"), "Blank disk created and inserted: " + blank_b + "\n");
   EXPECT_EQ(machine.fdc.with([](const Fdc& fdc) { return fdc.drive_b.path; }), blank_b);
 }

@@ -251,6 +251,13 @@ TEST(HardwareReport, LinesThatFollowTheState) {
        },
        {"  Channel A          : period    1 (62500 Hz)  tone off  noise off  volume env (15)"},
        {}},
+      {"whole hertz drop the fraction: period 7 is 8,928.57 Hz",
+       [](Machine& m) {
+         m.psg.registers[0] = 0x07;
+         m.psg.registers[7] = 0x3F;
+       },
+       {"  Channel A          : period    7 ( 8928 Hz)  tone off  noise off  volume 0"},
+       {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -159,10 +159,13 @@ TEST(DskImage, CorruptHeadersAreSafe) {
       {"zero track size", false, {{50, 0}, {51, 0}}, "Zero track size in DSK header"},
       {"255 tracks, standard", false, {{48, 255}}, nullptr},
       {"255 sides, standard", false, {{49, 255}}, nullptr},
-      {"track size 0xFF00", false, {{50, 0}, {51, 0xFF}}, nullptr},
-      {"track size 1", false, {{50, 1}, {51, 0}}, nullptr},
-      {"255 tracks, extended", true, {{48, 255}}, nullptr},
-      {"255 sides, extended", true, {{49, 255}}, nullptr},
+      // The second block lands in the middle of sector data, which names a
+      // track the header does not have.
+      {"track size 0xFF00", false, {{50, 0}, {51, 0xFF}},
+       "Corrupt DSK: track 229 side 229 at offset 0x10000 is outside the header's 42 tracks and 1 sides"},
+      {"track size 1", false, {{50, 1}, {51, 0}}, "Corrupt DSK: track size 1 is smaller than a Track-Info header"},
+      {"255 tracks, extended", true, {{48, 255}}, "Corrupt DSK: out-of-bounds read at offset 0x100"},
+      {"255 sides, extended", true, {{49, 255}}, "Corrupt DSK: out-of-bounds read at offset 0x100"},
       {"huge block size", true, {{52, 0xFF}}, nullptr},
       {"sector count 255", false, {{256 + 21, 255}}, nullptr},
       {"sector N 255", false, {{256 + 24 + 3, 255}}, nullptr},

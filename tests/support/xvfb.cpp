@@ -90,6 +90,10 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
   chmod(runtime_.path().c_str(), 0700);
   setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
   setenv("LP_NUM_THREADS", "2", 0);
+  // Test machines have no sound card: without this SDL tries ALSA, which
+  // prints to standard error and leaves the program silent anyway. A test of
+  // the audio output sets its own driver.
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
 }
 
 XvfbDisplay::~XvfbDisplay() {

@@ -19,7 +19,8 @@ class XvfbDisplay {
   // Starts `Xvfb -displayfd` with one 24-bit screen of the given size and
   // points DISPLAY at it (the old value is put back by the destructor). Also
   // gives the process a private XDG_RUNTIME_DIR and LP_NUM_THREADS=2, as the
-  // real program is run. `ok()` is false, with `error()` saying why, when
+  // real program is run, and SDL_AUDIODRIVER=dummy unless a driver is already
+  // chosen. `ok()` is false, with `error()` saying why, when
   // the server could not be started.
   explicit XvfbDisplay(int width = 1920, int height = 1200);
   XvfbDisplay(const XvfbDisplay&) = delete;

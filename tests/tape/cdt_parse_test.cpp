@@ -273,10 +273,21 @@ TEST(CdtImage, DocumentedControlBlocksAreSkipped) {
           .bytes();
   TapeDeck deck;
   ASSERT_TRUE(parse(deck, bytes).ok()) << error_of(bytes);
-  std::vector<int> expected(20, -1);
-  expected.push_back(0x20);
-  EXPECT_EQ(block_ids(deck), expected);
+  // Blocks that play nothing are not kept.
+  EXPECT_EQ(block_ids(deck), std::vector<int>{0x20});
   EXPECT_EQ(std::get<Pause>(deck.blocks.back()).duration_ms, 7);
+}
+
+// A tape of one-byte control blocks up to the size limit would cost a block
+// record (about 50 bytes) for every byte of the file if they were kept.
+TEST(CdtImage, SkippedBlocksAreNotKept) {
+  std::vector<uint8_t> bytes = test::CdtBuilder().tone(10, 2).bytes();
+  bytes.resize(bytes.size() + 1'000'000, 0x22);  // "group end", one byte each
+  const std::vector<uint8_t> tail = test::CdtBuilder().pause(7).bytes();
+  bytes.insert(bytes.end(), tail.begin() + 10, tail.end());
+  TapeDeck deck;
+  ASSERT_TRUE(parse(deck, bytes).ok());
+  EXPECT_EQ(block_ids(deck), (std::vector<int>{0x12, 0x20}));
 }
 
 TEST(CdtImage, FieldsOfEveryPlayedBlock) {

@@ -1,0 +1,31 @@
+#include "corvina/app/app_state.h"
+
+namespace corvina {
+
+AppState::AppState(Machine machine_in, std::optional<Autotype> autotype_in, bool roms_missing_in)
+    : machine(std::move(machine_in)),
+      autotype(std::move(autotype_in)),
+      config_panel_open(roms_missing_in),
+      roms_missing(roms_missing_in),
+      command_sender(clone_command_sender(machine)) {
+  config_panel = new_config_panel_state(machine, roms_missing_in);
+  const Config& config = machine.config;
+  disk_indicator_enabled = config.display.show_disk_access_indicator.value_or(true);
+  keyboard_size = config.keyboard.default_size_percent.value_or(DEFAULT_KEYBOARD_SIZE);
+}
+
+FrameBuffer new_frame_buffer() { return FrameBuffer{std::vector<uint8_t>(FRAME_BYTES, 0)}; }
+
+bool any_panel_open(const AppState& state) {
+  return state.quick_command_open || state.config_panel_open || state.virtual_keyboard_open;
+}
+
+bool main_ui_pass_due(const AppState& state, Instant now) {
+  return any_panel_open(state) || osd_live(state.osd, now) || state.disk_dot_due;
+}
+
+bool key_press_reaches_machine(const AppState& state, bool from_main_window) {
+  return from_main_window && !state.quick_command_open && !state.config_panel_open;
+}
+
+}  // namespace corvina

@@ -1,0 +1,113 @@
+#include "corvina/ui/main_ui.h"
+
+#include <imgui.h>
+
+#include <string>
+
+#include "corvina/ui/overlay.h"
+#include "corvina/ui/ui_scale.h"
+#include "corvina/ui/window_views.h"
+
+namespace corvina {
+namespace {
+
+ImVec2 display_of(const MainUiContext& context) {
+  return ImVec2(context.drawable_size[0], context.drawable_size[1]);
+}
+
+void draw_quick_command_section(MainUiContext& context) {
+  const ImVec2 display = display_of(context);
+  const float scale = ui_scale(display.x);
+  if (begin_quick_command_bar_panel(display, scale, context.console_history.empty())) {
+    draw_quick_command_bar(scale, context.console_history, context.quick_command_input,
+                           context.command_sender);
+  }
+  end_panel();
+}
+
+void draw_config_section(MainUiContext& context) {
+  // TODO(installer): drain the installer channel here (ROMs tab, corvina/
+  // panels/roms_tab.h): take messages without waiting until it is empty or
+  // an ending message arrives, sending the power cycle that a success queues
+  // on context.command_sender. Without it an installation's result is not
+  // shown and the machine is not restarted with the new ROMs.
+  const ImVec2 display = display_of(context);
+  const float scale = ui_scale(display.x);
+  // The counter is part of the identity: a new value places the window
+  // afresh at its default position and width.
+  const std::string title =
+      "Configuration###config_panel_window" + std::to_string(context.config_layout_counter);
+  ImGui::SetNextWindowPos(ImVec2(8.0f, 8.0f), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize(ImVec2(420.0f * scale, 0.0f), ImGuiCond_FirstUseEver);
+
+  std::optional<ZoomLevel> pending_zoom;
+  float keyboard_size = context.keyboard_size;
+  CrtSettings crt_settings = context.ui_crt_settings;
+  if (ImGui::Begin(title.c_str(), &context.config_panel_open)) {
+    const ConfigPanelFrame frame{scale,
+                                 context.machine,
+                                 context.command_sender,
+                                 pending_zoom,
+                                 context.zoom,
+                                 keyboard_size,
+                                 context.disk_indicator_enabled,
+                                 crt_settings};
+    draw_config_panel(context.config_panel, frame);
+  }
+  ImGui::End();
+  // Handed back in every frame the window is open, changed or not.
+  context.pending_zoom = pending_zoom;
+  context.pending_crt_settings = crt_settings;
+  context.pending_keyboard_size = keyboard_size;
+}
+
+void draw_keyboard_section(MainUiContext& context) {
+  if (context.keyboard_texture_upload) {
+    ensure_keyboard_texture(context.keyboard_panel, context.keyboard_texture_upload);
+  }
+  const ImVec2 display = display_of(context);
+  const std::string title =
+      "Virtual keyboard###keyboard_panel_window" + std::to_string(context.keyboard_layout_counter);
+  ImGui::SetNextWindowPos(ImVec2(display.x - 8.0f, display.y - 8.0f), ImGuiCond_FirstUseEver,
+                          ImVec2(1.0f, 1.0f));
+  ImGui::SetNextWindowSize(
+      ImVec2(keyboard_window_default_width(display.x, display.y, context.keyboard_size), 0.0f),
+      ImGuiCond_FirstUseEver);
+  VirtualKeySet held;
+  if (ImGui::Begin(title.c_str(), &context.virtual_keyboard_open)) {
+    held = keyboard_panel_pass(context.keyboard_panel);
+  } else {
+    // Collapsed: nothing is drawn, only the latched modifiers stay held.
+    held = context.keyboard_panel.latched_keys;
+  }
+  ImGui::End();
+  context.reported_virtual_keys = std::move(held);
+}
+
+}  // namespace
+
+void draw_main_ui(MainUiContext& context) {
+  if (context.quick_command_open) {
+    draw_quick_command_section(context);
+  }
+  if (context.config_panel_open) {
+    draw_config_section(context);
+  }
+  if (context.virtual_keyboard_open) {
+    draw_keyboard_section(context);
+  }
+  const ImVec2 display = display_of(context);
+  const float scale = ui_scale(display.x);
+  if (expire_osd_message(context.osd, context.now)) {
+    draw_osd_box(display, scale, context.osd->text);
+  }
+  if (context.disk_dot_due) {
+    draw_disk_dot(display, scale);
+  }
+}
+
+UiCallback main_ui_callback(MainUiContext& context) {
+  return [&context](ImGuiContext*) { draw_main_ui(context); };
+}
+
+}  // namespace corvina

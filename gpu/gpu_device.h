@@ -1,0 +1,77 @@
+// One window's GPU: the physical device picked for its surface, a logical
+// device of its own with one queue that both draws and presents, and the
+// helpers every renderer needs to allocate memory and name objects.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <vulkan/vulkan.h>
+
+#include "core/result.h"
+#include "gpu/gpu_instance.h"
+#include "gpu/vk_handle.h"
+
+namespace corvina {
+
+enum class PowerPreference { high_performance, low_power };
+
+struct GpuDevice {
+  VkInstance instance = VK_NULL_HANDLE;
+  VkPhysicalDevice physical = VK_NULL_HANDLE;
+  VkPhysicalDeviceMemoryProperties memory_properties{};
+  uint32_t queue_family = 0;
+  VkQueue queue = VK_NULL_HANDLE;
+  PFN_vkSetDebugUtilsObjectNameEXT set_object_name = nullptr;
+  UniqueDevice device;
+
+  VkDevice handle() const { return device.get(); }
+};
+
+// Picks a device that can draw and present to `surface` (a discrete GPU
+// first for high performance, an integrated one first for low power, any
+// other after) and creates a device and queue named `label`.
+Result<GpuDevice> create_gpu_device(const GpuInstance& instance, VkSurfaceKHR surface,
+                                    PowerPreference preference, const std::string& label);
+
+// Gives an object a debug name when VK_EXT_debug_utils is on; no-op otherwise.
+void name_object(const GpuDevice& gpu, VkObjectType type, uint64_t handle, const char* name);
+
+template <class Handle>
+void name_object(const GpuDevice& gpu, VkObjectType type, Handle handle, const char* name) {
+  name_object(gpu, type, reinterpret_cast<uint64_t>(handle), name);
+}
+
+std::optional<uint32_t> find_memory_type(const GpuDevice& gpu, uint32_t type_bits,
+                                         VkMemoryPropertyFlags wanted);
+
+// A buffer with its own memory; `mapped` is set for host-visible buffers,
+// which stay mapped for their whole life.
+struct GpuBuffer {
+  UniqueMemory memory;
+  UniqueBuffer buffer;
+  void* mapped = nullptr;
+  VkDeviceSize size = 0;
+};
+
+Result<GpuBuffer> create_buffer(const GpuDevice& gpu, VkDeviceSize size, VkBufferUsageFlags usage,
+                                bool host_visible, const char* name);
+
+// A 2D image with one mip level and one layer, its memory and default view.
+struct GpuImage {
+  UniqueMemory memory;
+  UniqueImage image;
+  UniqueImageView view;
+};
+
+Result<GpuImage> create_image(const GpuDevice& gpu, uint32_t width, uint32_t height,
+                              VkFormat format, VkImageUsageFlags usage, const char* name);
+
+Result<UniqueShaderModule> create_shader_module(const GpuDevice& gpu, const uint32_t* code,
+                                                size_t code_bytes, const char* name);
+
+// Text for a VkResult in error lines.
+std::string vk_result_text(VkResult result);
+
+}  // namespace corvina

@@ -1,0 +1,142 @@
+#include "gpu/ui_window_renderer.h"
+
+#include <utility>
+
+#include <imgui.h>
+
+#include "core/text_format.h"
+#include "gpu/present_target.h"
+#include "gpu/ui_layer.h"
+
+namespace corvina {
+
+struct UiWindowRendererGpu {
+  UiWindowRendererGpu() = default;
+  UiWindowRendererGpu(const UiWindowRendererGpu&) = delete;
+  UiWindowRendererGpu& operator=(const UiWindowRendererGpu&) = delete;
+  ~UiWindowRendererGpu() {
+    if (target.gpu.handle() != VK_NULL_HANDLE) {
+      vkDeviceWaitIdle(target.gpu.handle());
+    }
+  }
+
+  PresentTarget target;
+  UiLayer ui;
+};
+
+UiWindowRenderer::UiWindowRenderer() = default;
+UiWindowRenderer::UiWindowRenderer(UiWindowRenderer&&) noexcept = default;
+UiWindowRenderer& UiWindowRenderer::operator=(UiWindowRenderer&&) noexcept = default;
+UiWindowRenderer::~UiWindowRenderer() = default;
+
+Result<UiWindowRenderer> create_ui_window_renderer(const GpuInstance& instance,
+                                                   SDL_Window* window,
+                                                   const std::string& label,
+                                                   const UiFontSetup& fonts) {
+  UiWindowRenderer renderer;
+  renderer.gpu = std::make_unique<UiWindowRendererGpu>();
+  UiWindowRendererGpu& gpu = *renderer.gpu;
+  const PresentTargetNames names{label, "ui window pass", nullptr, "ui window encoder"};
+  Result<void> target =
+      create_present_target(gpu.target, instance, window, PowerPreference::low_power, names);
+  if (!target) {
+    return target.error();
+  }
+  Result<void> ui = create_ui_layer(gpu.ui, gpu.target, gpu.target.clear_pass.get(), fonts);
+  if (!ui) {
+    return ui.error();
+  }
+  return renderer;
+}
+
+void resize_ui_window_renderer(UiWindowRenderer& renderer) {
+  if (renderer.gpu) {
+    rebuild_swapchain(renderer.gpu->target);
+  }
+}
+
+void render_ui_window(UiWindowRenderer& renderer, const UiCallback& ui) {
+  if (!renderer.gpu) {
+    return;
+  }
+  UiWindowRendererGpu& gpu = *renderer.gpu;
+  PresentTarget& target = gpu.target;
+  // The UI frame runs before the image is acquired; the back end rewrites
+  // its vertex buffers only while recording, after this slot's fence.
+  wait_for_frame_slot(target);
+  ImDrawData* draw_data = run_ui_frame(gpu.ui, ui);
+  const std::optional<AcquiredFrame> frame = acquire_frame(target);
+  if (!frame) {
+    return;  // this frame's output is dropped
+  }
+  const VkClearValue clear{{{0.0f, 0.0f, 0.0f, 1.0f}}};
+  VkRenderPassBeginInfo pass{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
+  pass.renderPass = target.clear_pass.get();
+  pass.framebuffer = frame->framebuffer;
+  pass.renderArea = {{0, 0}, frame->extent};
+  pass.clearValueCount = 1;
+  pass.pClearValues = &clear;
+  vkCmdBeginRenderPass(frame->commands, &pass, VK_SUBPASS_CONTENTS_INLINE);
+  draw_ui(gpu.ui, draw_data, frame->commands);
+  vkCmdEndRenderPass(frame->commands);
+  submit_and_present(target, *frame);
+}
+
+bool process_ui_event(UiWindowRenderer& renderer, const SDL_Event& event) {
+  if (!renderer.gpu) {
+    return false;
+  }
+  return process_ui_layer_event(renderer.gpu->ui, renderer.gpu->target.window, event);
+}
+
+ImGuiContext* ui_context(const UiWindowRenderer& renderer) {
+  return renderer.gpu ? renderer.gpu->ui.context : nullptr;
+}
+
+SurfaceSize surface_size(const UiWindowRenderer& renderer) {
+  if (!renderer.gpu) {
+    return {};
+  }
+  return {renderer.gpu->target.extent.width, renderer.gpu->target.extent.height};
+}
+
+void request_frame_capture(UiWindowRenderer& renderer) {
+  if (renderer.gpu) {
+    renderer.gpu->target.capture_requested = true;
+  }
+}
+
+std::optional<FrameCapture> take_frame_capture(UiWindowRenderer& renderer) {
+  if (!renderer.gpu) {
+    return std::nullopt;
+  }
+  return std::exchange(renderer.gpu->target.capture, std::nullopt);
+}
+
+Result<ImTextureID> upload_ui_texture(UiWindowRenderer& renderer, int width, int height,
+                                      std::span<const uint8_t> rgba) {
+  if (!renderer.gpu) {
+    return make_error("The renderer is not set up");
+  }
+  if (width <= 0 || height <= 0) {
+    return make_error(format("Bad user-interface image size {} x {}", width, height));
+  }
+  return upload_ui_image(renderer.gpu->ui.images, renderer.gpu->target,
+                         static_cast<uint32_t>(width), static_cast<uint32_t>(height), rgba);
+}
+
+void release_ui_texture(UiWindowRenderer& renderer, ImTextureID texture) {
+  if (renderer.gpu) {
+    release_ui_image(renderer.gpu->ui.images, renderer.gpu->target, texture);
+  }
+}
+
+uint64_t presented_frame_count(const UiWindowRenderer& renderer) {
+  return renderer.gpu ? renderer.gpu->target.presented : 0;
+}
+
+uint64_t swapchain_build_count(const UiWindowRenderer& renderer) {
+  return renderer.gpu ? renderer.gpu->target.builds : 0;
+}
+
+}  // namespace corvina

@@ -1,0 +1,93 @@
+// Runs the real corvina program for window tests: started with a given
+// command line (HOME, DISPLAY and the rest come from the test's own
+// environment), stopped by its process id. Its windows are found, read back
+// and driven through Xlib and the XTEST extension on the test's Xvfb display.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/video.h"
+
+struct _XDisplay;
+
+namespace corvina::test {
+
+class ProgramProcess {
+ public:
+  explicit ProgramProcess(const std::vector<std::string>& args);
+  ProgramProcess(const ProgramProcess&) = delete;
+  ProgramProcess& operator=(const ProgramProcess&) = delete;
+  ~ProgramProcess();  // SIGKILL if still running
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  // Sends the signal; waits up to `timeout` for the exit. The exit status, or
+  // nothing when it did not end in time or ended by a signal.
+  std::optional<int> stop(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Waits for the program to end by itself.
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout);
+  // The standard error output so far (without a sanitizer's closing
+  // suppression list).
+  std::string error_output() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::string stderr_path_;
+};
+
+// The program's path in the build tree.
+std::string program_path();
+
+struct WindowPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;  // R, G, B per pixel
+};
+
+// One connection to the test's X display.
+class XSession {
+ public:
+  XSession();
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+  ~XSession();
+  bool ok() const { return display_ != nullptr; }
+
+  // The top-level window with exactly this title, when there is one.
+  std::optional<unsigned long> find_window(const std::string& title);
+  // Polls for the window up to `timeout`.
+  std::optional<unsigned long> wait_for_window(const std::string& title, std::chrono::milliseconds timeout);
+  bool is_viewable(unsigned long window);
+  std::pair<int, int> size(unsigned long window);
+  std::string title(unsigned long window);
+  // The first two values of _NET_WM_ICON: the icon's width and height.
+  std::optional<std::pair<long, long>> icon_size(unsigned long window);
+  WindowPicture picture(unsigned long window);
+  // Gives the window the keyboard focus, then presses and releases the key
+  // (an X keysym name such as "F2") as a real key stroke.
+  void press_key(unsigned long window, const std::string& keysym_name);
+  // Asks the window to close, as a window manager's close button does.
+  void request_close(unsigned long window);
+  // Listens to requests sent to the root window (a window manager's view).
+  void watch_root_requests();
+  // The _NET_WM_STATE fullscreen requests seen for `window` since the last
+  // call: +1 add, 0 remove.
+  std::vector<long> fullscreen_requests(unsigned long window);
+  // Waits until `condition` holds, polling every 50 ms.
+  bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+
+ private:
+  ::_XDisplay* display_ = nullptr;
+};
+
+// The picture compared with a rendered frame: the number of differing pixels.
+size_t differing_pixels(const WindowPicture& picture, const FrameBuffer& frame);
+
+}  // namespace corvina::test

@@ -1,0 +1,294 @@
+// The real program under Xvfb with the real ROMs in a private HOME: what the
+// main window shows is compared pixel for pixel with what the core renders
+// for the same machine run headless (the emulation is deterministic, so the
+// window must show exactly one of the reference frames); the windows, their
+// titles and icon, the function keys, and how the program ends.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "core/autotype.h"
+#include "core/disk_media.h"
+#include "core/snapshot.h"
+#include "core/step.h"
+#include "core/video.h"
+#include "program_harness.h"
+#include "support/rom_machine.h"
+#include "support/screen_text.h"
+#include "support/temp_dir.h"
+#include "support/testdata.h"
+#include "support/xvfb.h"
+
+namespace corvina {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* MAIN_TITLE = "Corvina - 2.1.0";
+constexpr const char* STATUS_TITLE = "Amstrad CPC 6128 - Machine Status";
+constexpr const char* CONSOLE_TITLE = "Amstrad CPC 6128 - Console";
+
+size_t picture_hash(std::string_view rgb) { return std::hash<std::string_view>{}(rgb); }
+
+// The frames a headless machine renders between two frame numbers, by hash.
+struct ReferenceFrames {
+  std::unordered_set<size_t> hashes;
+  FrameBuffer last;  // for the message when nothing matches
+  Machine machine;   // as it stands after the last frame
+};
+
+// Runs `prepare` on a machine built from the test ROMs, then frames as the
+// program's main loop does, keeping frames [from, to).
+ReferenceFrames reference_frames(const std::filesystem::path& os, const std::filesystem::path& amsdos,
+                                 const std::function<void(Machine&)>& prepare, std::optional<Autotype> typing,
+                                 int from, int to) {
+  Result<Machine> built = test::build_rom_machine(os, amsdos);
+  EXPECT_TRUE(built.ok());
+  ReferenceFrames reference{{}, {}, std::move(built).value()};
+  if (prepare) prepare(reference.machine);
+  for (int frame = 0; frame < to; ++frame) {
+    run_frame(reference.machine, typing ? &*typing : nullptr);
+    if (frame < from) continue;
+    render_screen(reference.machine, reference.last);
+    const std::string_view bytes(reinterpret_cast<const char*>(reference.last.pixels.data()),
+                                 reference.last.pixels.size());
+    reference.hashes.insert(picture_hash(bytes));
+  }
+  return reference;
+}
+
+class ProgramWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (test::program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
+    const auto os_found = test::find_testdata("roms/cpc6128fr.rom");
+    const auto amsdos_found = test::find_testdata("roms/amsdos.rom");
+    if (!os_found || !amsdos_found) {
+      if (test::running_in_ci()) FAIL() << "test data missing under CI: the ROMs";
+      GTEST_SKIP() << "test data not found: the ROMs (set CORVINA_TESTDATA)";
+    }
+    os_ = *os_found;
+    amsdos_ = *amsdos_found;
+    std::filesystem::create_directories(home_.rom_dir());
+    std::filesystem::copy_file(os_, home_.rom_dir() / "OS6128-AZERTY.rom");
+    std::filesystem::copy_file(amsdos_, home_.rom_dir() / "AMSDOS.ROM");
+  }
+
+  // Waits until the main window shows one of the reference frames.
+  void expect_window_shows(test::XSession& x, unsigned long window, const ReferenceFrames& reference,
+                           std::chrono::milliseconds timeout, const char* what) {
+    test::WindowPicture picture;
+    const bool shown = x.wait_until(
+        [&] {
+          picture = x.picture(window);
+          const std::string_view bytes(reinterpret_cast<const char*>(picture.rgb.data()), picture.rgb.size());
+          return reference.hashes.contains(picture_hash(bytes));
+        },
+        timeout);
+    EXPECT_TRUE(shown) << what << ": the window never showed a reference frame; " << picture.width << " x "
+                       << picture.height << ", " << test::differing_pixels(picture, reference.last)
+                       << " pixels differ from the last reference frame";
+  }
+
+  test::TempHome home_{true};
+  std::filesystem::path os_;
+  std::filesystem::path amsdos_;
+};
+
+std::string signed_on_text(const Machine& machine, const std::filesystem::path& os) {
+  const std::vector<uint8_t> rom = test::read_file_bytes(os);
+  const std::optional<test::ScreenFont> font = test::find_rom_font(rom);
+  return font ? test::screen_text_block(machine, *font) : std::string();
+}
+
+TEST_F(ProgramWindow, BootsToReadyAndTheWindowsAndKeysWork) {
+  CORVINA_REQUIRE_XVFB(display);
+  // BASIC is at its prompt by the 44th frame; the picture is still from then on.
+  const ReferenceFrames ready = reference_frames(os_, amsdos_, nullptr, std::nullopt, 60, 120);
+  ASSERT_EQ(ready.hashes.size(), 1u);
+  const std::string text = signed_on_text(ready.machine, os_);
+  ASSERT_NE(text.find("Amstrad 128K Microcomputer  (f3)"), std::string::npos) << text;
+  ASSERT_NE(text.find("Ready"), std::string::npos) << text;
+
+  test::ProgramProcess program({});
+  ASSERT_TRUE(program.started());
+  test::XSession x;
+  ASSERT_TRUE(x.ok());
+  const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 15s);
+  ASSERT_TRUE(main.has_value()) << program.error_output();
+  EXPECT_EQ(x.size(*main), (std::pair<int, int>{800, 600}));
+  expect_window_shows(x, *main, ready, 30s, "Ready");
+
+  // The two debugging windows exist from the start, hidden.
+  const std::optional<unsigned long> status = x.find_window(STATUS_TITLE);
+  const std::optional<unsigned long> console = x.find_window(CONSOLE_TITLE);
+  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(console.has_value());
+  EXPECT_FALSE(x.is_viewable(*status));
+  EXPECT_FALSE(x.is_viewable(*console));
+  EXPECT_EQ(x.size(*status), (std::pair<int, int>{900, 1250}));
+  EXPECT_EQ(x.size(*console), (std::pair<int, int>{900, 700}));
+  for (const unsigned long window : {*main, *status, *console}) {
+    EXPECT_EQ(x.icon_size(window), (std::pair<long, long>{256, 256})) << x.title(window);
+  }
+
+  // F2: x2; F4: fullscreen asked of the window manager; F4 again: x1, not x2.
+  x.watch_root_requests();
+  x.press_key(*main, "F2");
+  EXPECT_TRUE(x.wait_until([&] { return x.size(*main) == std::pair<int, int>{1600, 1200}; }, 5s));
+  x.press_key(*main, "F4");
+  std::vector<long> requests;
+  EXPECT_TRUE(x.wait_until([&] { return !(requests = x.fullscreen_requests(*main)).empty(); }, 5s));
+  EXPECT_EQ(requests, std::vector<long>{1});
+  x.press_key(*main, "F4");
+  EXPECT_TRUE(x.wait_until([&] { return x.size(*main) == std::pair<int, int>{800, 600}; }, 5s));
+  EXPECT_EQ(x.fullscreen_requests(*main), std::vector<long>{0});
+  // The picture is unchanged by the round trip.
+  expect_window_shows(x, *main, ready, 5s, "Ready after the zoom keys");
+
+  // F12 and F11 in the main window show the status and console windows.
+  x.press_key(*main, "F12");
+  EXPECT_TRUE(x.wait_until([&] { return x.is_viewable(*status); }, 5s));
+  x.press_key(*main, "F11");
+  EXPECT_TRUE(x.wait_until([&] { return x.is_viewable(*console); }, 5s));
+  // F11 in the status window does nothing; F12 there hides it.
+  x.press_key(*status, "F11");
+  x.press_key(*status, "F12");
+  EXPECT_TRUE(x.wait_until([&] { return !x.is_viewable(*status); }, 5s));
+  EXPECT_TRUE(x.is_viewable(*console));
+  // Closing the console only hides it; closing the main window ends the program.
+  x.request_close(*console);
+  EXPECT_TRUE(x.wait_until([&] { return !x.is_viewable(*console); }, 5s));
+  x.request_close(*main);
+  EXPECT_EQ(program.wait_exit(10s), 0) << program.error_output();
+  EXPECT_EQ(program.error_output(), "");
+}
+
+TEST_F(ProgramWindow, TypesTheAutocmdTextAndEndsOnSigterm) {
+  CORVINA_REQUIRE_XVFB(display);
+  // The typing starts after 3 s (150 frames) and takes 1 s; then a still
+  // picture. (The AZERTY typing table has no "*", so 6*7 would be typed as 67.)
+  const ReferenceFrames typed =
+      reference_frames(os_, amsdos_, nullptr, parse_autotype_text("print 50-8\n"), 300, 340);
+  ASSERT_EQ(typed.hashes.size(), 1u);
+  const std::string text = signed_on_text(typed.machine, os_);
+  ASSERT_NE(text.find(" 42"), std::string::npos) << text;
+
+  test::ProgramProcess program({"--autocmd", "print 50-8"});
+  test::XSession x;
+  const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 15s);
+  ASSERT_TRUE(main.has_value()) << program.error_output();
+  expect_window_shows(x, *main, typed, 60s, "print 50-8");
+  EXPECT_EQ(program.stop(SIGTERM), 0);
+}
+
+TEST_F(ProgramWindow, ShowsTheSnapshotsTitleScreen) {
+  CORVINA_REQUIRE_XVFB(display);
+  CORVINA_REQUIRE_TESTDATA(snapshot, "media/cpcrogue.sna");
+  const auto load = [&](Machine& machine) { ASSERT_TRUE(read_snapshot_file(machine, snapshot).ok()); };
+  // The title is up after 4 s and cycles its colours.
+  const ReferenceFrames title = reference_frames(os_, amsdos_, load, std::nullopt, 250, 1000);
+  EXPECT_NE(signed_on_text(title.machine, os_).find("PRESS ENTER TO START"), std::string::npos);
+
+  test::ProgramProcess program({"--snapshot", snapshot.string()});
+  test::XSession x;
+  const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 15s);
+  ASSERT_TRUE(main.has_value()) << program.error_output();
+  expect_window_shows(x, *main, title, 40s, "cpcrogue.sna");
+  EXPECT_EQ(program.stop(SIGTERM), 0);
+}
+
+TEST_F(ProgramWindow, RunsTheGameFromTheDisk) {
+  CORVINA_REQUIRE_XVFB(display);
+  CORVINA_REQUIRE_TESTDATA(disk, "media/cpcrogue.dsk");
+  const auto insert = [&](Machine& machine) { ASSERT_TRUE(insert_disk_a(machine, disk.string()).ok()); };
+  const ReferenceFrames title =
+      reference_frames(os_, amsdos_, insert, parse_autotype_text("run\"cpcrogue\n"), 600, 1100);
+  EXPECT_NE(signed_on_text(title.machine, os_).find("PRESS ENTER TO START"), std::string::npos);
+
+  test::ProgramProcess program({"--disk", disk.string(), "--autocmd", "run\"cpcrogue"});
+  test::XSession x;
+  const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 15s);
+  ASSERT_TRUE(main.has_value()) << program.error_output();
+  expect_window_shows(x, *main, title, 90s, "run\"cpcrogue");
+  EXPECT_EQ(program.stop(SIGTERM), 0);
+}
+
+// Without ROMs the program still runs (the configuration panel offers the
+// installer) and ends normally.
+TEST(ProgramWithoutRoms, RunsAndEndsNormally) {
+  if (test::program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
+  CORVINA_REQUIRE_XVFB(display);
+  test::TempHome home(true);
+  test::ProgramProcess program({});
+  test::XSession x;
+  const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 15s);
+  ASSERT_TRUE(main.has_value()) << program.error_output();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(program.stop(SIGTERM), 0);
+  EXPECT_EQ(program.error_output(), "");
+}
+
+// Without a Vulkan driver the set-up fails: the error line, status 1.
+TEST(ProgramWithoutVulkan, EndsWithTheErrorLine) {
+  if (test::program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
+  CORVINA_REQUIRE_XVFB(display);
+  test::TempHome home(true);
+  const char* old = std::getenv("VK_ICD_FILENAMES");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  setenv("VK_ICD_FILENAMES", (home.home() / "no-driver.json").c_str(), 1);
+  test::ProgramProcess program({});
+  if (saved) {
+    setenv("VK_ICD_FILENAMES", saved->c_str(), 1);
+  } else {
+    unsetenv("VK_ICD_FILENAMES");
+  }
+  EXPECT_EQ(program.wait_exit(20s), 1);
+  const std::string errors = program.error_output();
+  EXPECT_EQ(errors.rfind("Error: \"", 0), 0u) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  test::XSession x;
+  EXPECT_FALSE(x.find_window(MAIN_TITLE).has_value());
+}
+
+// Whether the process holds SIGTERM back (its start-up has begun).
+bool holds_sigterm(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigBlk:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) & (1ULL << (SIGTERM - 1))) != 0;
+  }
+  return false;
+}
+
+// A SIGTERM during start-up, before any window exists, still ends the
+// program normally.
+TEST_F(ProgramWindow, SigtermDuringStartUpEndsNormally) {
+  CORVINA_REQUIRE_XVFB(display);
+  test::ProgramProcess program({});
+  test::XSession x;
+  ASSERT_TRUE(x.wait_until([&] { return holds_sigterm(program.pid()); }, 10s));
+  EXPECT_EQ(program.stop(SIGTERM, 20s), 0) << program.error_output();
+}
+
+TEST_F(ProgramWindow, DiagnosticModeNamesItselfInTheTitle) {
+  CORVINA_REQUIRE_XVFB(display);
+  test::ProgramProcess program({"--diag"});
+  test::XSession x;
+  EXPECT_TRUE(x.wait_for_window("Corvina - 2.1.0 - Diag ROM", 15s).has_value()) << program.error_output();
+  EXPECT_EQ(program.stop(SIGTERM), 0);
+}
+
+}  // namespace
+}  // namespace corvina

@@ -1,0 +1,178 @@
+#include "corvina/ui/console_input.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/console_parse.h"
+#include "corvina/ui/ui_colours.h"
+#include "corvina/ui/window_views.h"
+#include "support/ui/headless_ui.h"
+
+namespace corvina {
+namespace {
+
+class ConsoleInputTest : public ::testing::Test {
+ protected:
+  // The input row in a fixed panel, as the console window draws it.
+  void draw() {
+    begin_panel("##test_panel", ImVec2(0, 0), ImVec2(600, 200), window_panel_frame());
+    draw_console_input(input, history, channel.sender);
+    field_active = ImGui::IsItemActive() || ImGui::GetIO().WantTextInput;
+    end_panel();
+  }
+  void frame() {
+    ui.frame([this] { draw(); });
+  }
+  // Types into the focused field, then presses `key` for one frame.
+  void type_and_press(const std::string& text, ImGuiKey key) {
+    frame();  // the start-up focus request
+    frame();
+    ui.type_text(text);
+    frame();
+    ui.tap_key(key);
+    frame();
+  }
+  std::vector<ConsoleCommand> sent() {
+    std::vector<ConsoleCommand> commands;
+    while (std::optional<ConsoleCommand> command = channel.receiver.try_receive()) {
+      commands.push_back(*command);
+    }
+    return commands;
+  }
+
+  test::HeadlessUi ui{ImVec2(600, 200)};
+  CommandChannel channel = new_command_channel();
+  ConsoleInput input;
+  std::vector<std::string> history;
+  bool field_active = false;
+};
+
+TEST_F(ConsoleInputTest, EnterSubmitsEchoesUntrimmedAndSendsTheParsedLine) {
+  struct Case {
+    const char* typed;
+    ImGuiKey key;
+  };
+  const Case cases[] = {
+      {"h", ImGuiKey_Enter},
+      {"  disk a.dsk  ", ImGuiKey_Enter},
+      {"m 0x4000", ImGuiKey_KeyPadEnter},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    history.clear();
+    type_and_press(c.typed, c.key);
+    EXPECT_EQ(history, std::vector<std::string>{std::string("> ") + c.typed});
+    EXPECT_EQ(sent(), std::vector<ConsoleCommand>{parse_console_command(c.typed)});
+    EXPECT_EQ(input.text, "");
+    // Focus comes back in the next pass, so the next command can be typed.
+    frame();
+    frame();
+    EXPECT_TRUE(field_active);
+    ui.type_text("x");
+    frame();
+    EXPECT_EQ(input.text, "x");
+    // ImGui edits its own copy while the field is active: erase by key.
+    ui.tap_key(ImGuiKey_Backspace);
+    frame();
+    ASSERT_EQ(input.text, "");
+  }
+}
+
+TEST_F(ConsoleInputTest, BlankLineSendsNothingAndKeepsFocus) {
+  for (const char* blank : {"", "   ", "\t ", "\xC2\xA0\xE2\x80\x83"}) {  // NBSP, EM SPACE
+    SCOPED_TRACE(testing::PrintToString(blank));
+    type_and_press(blank, ImGuiKey_Enter);
+    EXPECT_TRUE(history.empty());
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(input.text, "");
+    frame();
+    frame();
+    EXPECT_TRUE(field_active);
+  }
+}
+
+TEST_F(ConsoleInputTest, LosingFocusWithoutEnterSubmitsNothing) {
+  frame();
+  frame();
+  ui.type_text("h");
+  frame();
+  ui.click(ImVec2(300, 150), [this] { draw(); });  // below the field, inside the panel
+  frame();
+  EXPECT_FALSE(field_active);
+  EXPECT_EQ(input.text, "h");
+  EXPECT_TRUE(history.empty());
+  EXPECT_TRUE(sent().empty());
+  // Enter with the field unfocused does nothing either.
+  ui.tap_key(ImGuiKey_Enter);
+  frame();
+  frame();
+  EXPECT_TRUE(history.empty());
+  EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(ConsoleInputTest, TextIsKeptWhileTheFieldIsNotDrawn) {
+  frame();
+  frame();
+  ui.type_text("disk");
+  frame();
+  ui.frames(5, [] {});  // the window hidden
+  EXPECT_EQ(input.text, "disk");
+}
+
+TEST(ConsoleLine, BlankMeansUnicodeWhiteSpaceOnly) {
+  EXPECT_TRUE(is_blank_line(""));
+  EXPECT_TRUE(is_blank_line(" \t\r\n\v\f"));
+  EXPECT_TRUE(is_blank_line("\xE3\x80\x80"));  // ideographic space
+  EXPECT_FALSE(is_blank_line(" h "));
+  EXPECT_FALSE(is_blank_line("\xE2\x80\x8B"));  // zero-width space is not White_Space
+  EXPECT_FALSE(is_blank_line("\xC2"));          // a truncated sequence is not space
+}
+
+TEST(ConsoleLine, SubmitIgnoresAChannelWhoseReceiverIsGone) {
+  CommandSender sender = new_command_channel().sender;  // receiver dropped at once
+  ConsoleInput input{"pc", false};
+  std::vector<std::string> history;
+  submit_console_line(input, history, sender);
+  EXPECT_EQ(history, std::vector<std::string>{"> pc"});
+  EXPECT_TRUE(input.focus_requested);
+}
+
+class QuickCommandBarTest : public ConsoleInputTest {
+ protected:
+  ImDrawData* bar_frame() {
+    return ui.frame([this] {
+      begin_panel("##bar", ImVec2(0, 140), ImVec2(600, 60), window_panel_frame());
+      draw_quick_command_bar(1.0f, history, input, channel.sender);
+      end_panel();
+    });
+  }
+};
+
+TEST_F(QuickCommandBarTest, ShowsTheLastHistoryLineAboveTheInput) {
+  bar_frame();
+  EXPECT_FALSE(test::drew_colour(bar_frame(), kLastLineText));  // empty history: input only
+  history = {"first", "Unknown command"};
+  const test::VertexBounds last = test::colour_bounds(bar_frame(), kLastLineText);
+  ASSERT_GT(last.count, 0);
+  const test::VertexBounds prompt = test::colour_bounds(bar_frame(), kConsoleText);
+  ASSERT_GT(prompt.count, 0);
+  EXPECT_LT(last.max.y, prompt.min.y);
+}
+
+TEST_F(QuickCommandBarTest, ACommandTypedThereGoesToTheSharedHistory) {
+  bar_frame();
+  bar_frame();
+  ui.type_text("r");
+  bar_frame();
+  ui.tap_key(ImGuiKey_Enter);
+  bar_frame();
+  EXPECT_EQ(history, std::vector<std::string>{"> r"});
+  EXPECT_EQ(sent(), std::vector<ConsoleCommand>{parse_console_command("r")});
+}
+
+}  // namespace
+}  // namespace corvina

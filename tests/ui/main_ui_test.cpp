@@ -1,0 +1,190 @@
+#include "corvina/ui/main_ui.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "core/machine.h"
+#include "corvina/ui/ui_colours.h"
+#include "corvina/ui/ui_scale.h"
+#include "support/ui/headless_ui.h"
+
+namespace corvina {
+namespace {
+
+// The main loop's state that one pass reads and writes.
+struct LoopState {
+  bool quick_command_open = false;
+  ConsoleInput quick_command_input;
+  CommandChannel channel = new_command_channel();
+  std::vector<std::string> console_history;
+  std::array<float, 2> drawable_size{800.0f, 600.0f};
+  bool config_panel_open = false;
+  ConfigPanelState config_panel;
+  Machine machine = build_machine_from_config(Config{});
+  CrtSettings ui_crt_settings;
+  float keyboard_size = 0.33f;
+  uint64_t config_layout_counter = 0;
+  ZoomLevel zoom = ZoomLevel::X2;
+  bool disk_indicator_enabled = true;
+  std::optional<ZoomLevel> pending_zoom;
+  std::optional<CrtSettings> pending_crt_settings;
+  std::optional<float> pending_keyboard_size;
+  bool virtual_keyboard_open = false;
+  std::optional<VirtualKeySet> reported_virtual_keys;
+  KeyboardPanelState keyboard_panel;
+  uint64_t keyboard_layout_counter = 0;
+  std::optional<OsdMessage> osd;
+  bool disk_dot_due = false;
+  Instant now = MonotonicClock::now();
+
+  MainUiContext context() {
+    return MainUiContext{quick_command_open,     quick_command_input,   channel.sender,
+                         console_history,        drawable_size,         config_panel_open,
+                         config_panel,           machine,               ui_crt_settings,
+                         keyboard_size,          config_layout_counter, zoom,
+                         disk_indicator_enabled, pending_zoom,          pending_crt_settings,
+                         pending_keyboard_size,  virtual_keyboard_open, reported_virtual_keys,
+                         keyboard_panel,         keyboard_layout_counter, osd,
+                         disk_dot_due,           now,                   {}};
+  }
+};
+
+class MainUiTest : public ::testing::Test {
+ protected:
+  ImDrawData* pass() {
+    // As the main loop does before every pass.
+    state.pending_zoom.reset();
+    state.pending_crt_settings.reset();
+    state.pending_keyboard_size.reset();
+    state.reported_virtual_keys.reset();
+    MainUiContext context = state.context();
+    return ui.frame([&] { draw_main_ui(context); });
+  }
+  ImGuiWindow* window_named(const std::string& part) {
+    for (ImGuiWindow* window : ui.context()->Windows) {
+      if (window->Active && std::string(window->Name).find(part) != std::string::npos) {
+        return window;
+      }
+    }
+    return nullptr;
+  }
+
+  test::HeadlessUi ui{ImVec2(800, 600)};
+  LoopState state;
+};
+
+TEST_F(MainUiTest, NothingOpenDrawsNothingAndHandsNothingBack) {
+  ImDrawData* data = pass();
+  EXPECT_EQ(data->TotalVtxCount, 0);
+  EXPECT_FALSE(state.pending_zoom || state.pending_crt_settings || state.pending_keyboard_size ||
+               state.reported_virtual_keys);
+}
+
+TEST_F(MainUiTest, QuickCommandBarHeightFollowsTheHistory) {
+  state.quick_command_open = true;
+  pass();
+  EXPECT_NEAR(test::colour_bounds(pass(), kOverlayPanelFill).min.y, 600 - 34, 0.01);
+  state.console_history = {"Unknown command"};
+  ImDrawData* data = pass();
+  EXPECT_NEAR(test::colour_bounds(data, kOverlayPanelFill).min.y, 600 - 56, 0.01);
+  EXPECT_TRUE(test::drew_colour(data, kLastLineText));
+}
+
+TEST_F(MainUiTest, ConfigurationWindowHandsBackItsCopiesEveryFrame) {
+  state.config_panel_open = true;
+  state.ui_crt_settings.mask_strength = 0.5f;
+  state.keyboard_size = 0.4f;
+  pass();
+  pass();
+  EXPECT_EQ(state.pending_crt_settings, state.ui_crt_settings);
+  EXPECT_EQ(state.pending_keyboard_size, 0.4f);
+  EXPECT_FALSE(state.pending_zoom.has_value());
+  ImGuiWindow* window = window_named("###config_panel_window0");
+  ASSERT_NE(window, nullptr);
+  EXPECT_FLOAT_EQ(window->Pos.x, 8.0f);
+  EXPECT_FLOAT_EQ(window->Pos.y, 8.0f);
+  EXPECT_FLOAT_EQ(window->Size.x, 420.0f);
+}
+
+TEST_F(MainUiTest, ANewLayoutCounterPutsTheWindowBackAtItsDefaults) {
+  state.config_panel_open = true;
+  pass();
+  pass();
+  ImGui::SetCurrentContext(ui.context());
+  ImGui::SetWindowPos("Configuration###config_panel_window0", ImVec2(300, 200));
+  pass();
+  EXPECT_FLOAT_EQ(window_named("###config_panel_window0")->Pos.x, 300.0f);
+  state.config_layout_counter = 1;
+  state.drawable_size = {6000.0f, 3000.0f};  // also a larger scale
+  ui.set_display_size(ImVec2(6000, 3000));
+  pass();
+  pass();
+  ImGuiWindow* window = window_named("###config_panel_window1");
+  ASSERT_NE(window, nullptr);
+  EXPECT_FLOAT_EQ(window->Pos.x, 8.0f);
+  // ImGui keeps window sizes in whole pixels (rounded down).
+  EXPECT_NEAR(window->Size.x, 420.0f * ui_scale(6000.0f), 1.0f);
+}
+
+TEST_F(MainUiTest, CloseButtonClearsTheOpenFlag) {
+  state.config_panel_open = true;
+  pass();
+  pass();
+  ImGuiWindow* window = window_named("###config_panel_window0");
+  ASSERT_NE(window, nullptr);
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float font = window->TitleBarHeight() - 2 * style.FramePadding.y;
+  const ImVec2 close(window->Pos.x + window->Size.x - style.FramePadding.x - font / 2,
+                     window->Pos.y + window->TitleBarHeight() / 2);
+  MainUiContext context = state.context();
+  ui.click(close, [&] { draw_main_ui(context); });
+  EXPECT_FALSE(state.config_panel_open);
+}
+
+TEST_F(MainUiTest, VirtualKeyboardReportsOnlyWhileOpen) {
+  state.keyboard_panel.latched_keys = {VIRTUAL_SHIFT};
+  pass();
+  EXPECT_FALSE(state.reported_virtual_keys.has_value());
+  state.virtual_keyboard_open = true;
+  state.drawable_size = {1920.0f, 1080.0f};
+  ui.set_display_size(ImVec2(1920, 1080));
+  pass();
+  pass();
+  ASSERT_TRUE(state.reported_virtual_keys.has_value());
+  EXPECT_EQ(*state.reported_virtual_keys, VirtualKeySet{VIRTUAL_SHIFT});
+  // Default width min(0.9 x 1920, 1080 x 0.33 / 0.4847307) = 735.25, not
+  // scaled; bottom-right corner 8 pixels in from the window's.
+  ImGuiWindow* window = window_named("###keyboard_panel_window0");
+  ASSERT_NE(window, nullptr);
+  // ImGui keeps window sizes in whole pixels (rounded down).
+  EXPECT_NEAR(window->Size.x, 735.25f, 1.0f);
+  EXPECT_NEAR(window->Pos.x + window->Size.x, 1920.0f - 8.0f, 1.0f);
+  EXPECT_NEAR(window->Pos.y + window->Size.y, 1080.0f - 8.0f, 1.0f);
+}
+
+TEST_F(MainUiTest, MessageUntilItsExpiryThenRemoved) {
+  state.osd = OsdMessage{"Controller connected: pad", state.now + std::chrono::seconds(2)};
+  EXPECT_TRUE(test::drew_colour(pass(), kOverlayPanelFill));
+  state.now += std::chrono::seconds(2);
+  EXPECT_FALSE(test::drew_colour(pass(), kOverlayPanelFill));
+  EXPECT_FALSE(state.osd.has_value());
+}
+
+TEST_F(MainUiTest, DotOnlyWhenDueAndDrawnAfterTheMessage) {
+  EXPECT_FALSE(test::drew_colour(pass(), kActivityDot));
+  state.disk_dot_due = true;
+  state.osd = OsdMessage{"Disk A: game.dsk", state.now + std::chrono::seconds(1)};
+  ImDrawData* data = pass();
+  const test::VertexBounds dot = test::colour_bounds(data, kActivityDot);
+  EXPECT_NEAR(dot.max.x, 788.0f, 0.51f);
+  EXPECT_NEAR(dot.min.y, 12.0f, 0.51f);
+  EXPECT_TRUE(test::drew_colour(data, kOverlayPanelFill));
+}
+
+}  // namespace
+}  // namespace corvina

@@ -1,0 +1,115 @@
+#include "corvina/ui/window_views.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <string>
+#include <vector>
+
+#include "corvina/ui/ui_colours.h"
+#include "support/ui/headless_ui.h"
+
+namespace corvina {
+namespace {
+
+const std::string kDot = "\xE2\x97\x8F";
+
+TEST(StatusView, RedDotOnlyOnLinesThatEndWithIt) {
+  test::HeadlessUi ui({640, 480});
+  const std::string registers = "=== REGISTERS & STATUS ===\nPC :0x0000\n";
+  const std::string idle = "[FDC]\n  Disk access        :  \n  Motor On " + kDot + " x\n";
+  const std::string busy = "[FDC]\n  Disk access        : " + kDot + "\n";
+  ui.frame([&] { status_view(registers, idle); });
+  EXPECT_FALSE(test::drew_colour(ui.frame([&] { status_view(registers, idle); }), kActivityDot));
+
+  ImDrawData* data = ui.frame([&] { status_view(registers, busy); });
+  const test::VertexBounds dot = test::colour_bounds(data, kActivityDot);
+  ASSERT_GT(dot.count, 0);
+  // The dot follows its line's text, on the fifth row (dump, empty row, [FDC]).
+  const test::VertexBounds text = test::colour_bounds(data, kConsoleText);
+  EXPECT_GT(dot.min.x, 10.0f + 20.0f);
+  EXPECT_GT(dot.min.y, text.min.y + 3 * 14.0f);
+  EXPECT_LT(dot.max.y, text.max.y + 1.0f);
+}
+
+TEST(StatusView, FillsTheWindowWithTheOpaqueFrame) {
+  test::HeadlessUi ui({640, 480});
+  ui.frame([] { status_view("a\n", "b\n"); });
+  const test::VertexBounds fill =
+      test::colour_bounds(ui.frame([] { status_view("a\n", "b\n"); }), kWindowPanelFill);
+  EXPECT_FLOAT_EQ(fill.min.x, 0.0f);
+  EXPECT_FLOAT_EQ(fill.min.y, 0.0f);
+  EXPECT_FLOAT_EQ(fill.max.x, 640.0f);
+  EXPECT_FLOAT_EQ(fill.max.y, 480.0f);
+}
+
+class ConsoleViewTest : public ::testing::Test {
+ protected:
+  ImDrawData* frame() {
+    return ui.frame([this] { console_view(history, input, channel.sender); });
+  }
+  ImGuiWindow* history_window() {
+    for (ImGuiWindow* window : ui.context()->Windows) {
+      if (std::string(window->Name).find("/##history_lines") != std::string::npos) {
+        return window;
+      }
+    }
+    return nullptr;
+  }
+  void add_lines(int count) {
+    for (int i = 0; i < count; ++i) {
+      history.push_back("line " + std::to_string(history.size()));
+    }
+  }
+
+  test::HeadlessUi ui{ImVec2(640, 480)};
+  CommandChannel channel = new_command_channel();
+  ConsoleInput input;
+  std::vector<std::string> history;
+};
+
+TEST_F(ConsoleViewTest, InputRowAtTheBottomHistoryAboveIt) {
+  frame();
+  ImDrawData* data = frame();
+  const float input_height = console_input_panel_height();
+  EXPECT_GE(input_height, 20.0f);
+  ImGuiWindow* list = history_window();
+  ASSERT_NE(list, nullptr);
+  EXPECT_LE(list->Rect().Max.y, 480.0f - input_height);
+  // Empty history: the central panel is still drawn, dark.
+  EXPECT_TRUE(test::drew_colour_in(data, kWindowPanelFill, ImVec2(0, 0), ImVec2(640, 10)));
+  // The prompt sits in the bottom panel.
+  const test::VertexBounds prompt = test::colour_bounds(data, kConsoleText);
+  ASSERT_GT(prompt.count, 0);
+  EXPECT_GT(prompt.min.y, 480.0f - input_height);
+}
+
+TEST_F(ConsoleViewTest, FollowsNewLinesOnlyWhileAtTheEnd) {
+  add_lines(300);
+  ui.frames(3, [this] { console_view(history, input, channel.sender); });
+  ImGuiWindow* list = history_window();
+  ASSERT_NE(list, nullptr);
+  ASSERT_GT(list->ScrollMax.y, 0.0f);
+  EXPECT_FLOAT_EQ(list->Scroll.y, list->ScrollMax.y);
+
+  add_lines(5);
+  frame();
+  frame();
+  EXPECT_FLOAT_EQ(list->Scroll.y, list->ScrollMax.y);
+
+  // The user scrolls up with the wheel: the view stays there as lines arrive.
+  ui.move_mouse(ImVec2(320, 200));
+  frame();
+  ui.scroll_wheel(3.0f);
+  frame();
+  frame();
+  const float scrolled_to = list->Scroll.y;
+  ASSERT_LT(scrolled_to, list->ScrollMax.y);
+  add_lines(20);
+  ui.frames(3, [this] { console_view(history, input, channel.sender); });
+  EXPECT_FLOAT_EQ(list->Scroll.y, scrolled_to);
+}
+
+}  // namespace
+}  // namespace corvina
