@@ -30,7 +30,7 @@ struct Hasher {
       word(w);
     }
     uint64_t tail = 0;
-    std::memcpy(&tail, data.data() + i, data.size() - i);
+    if (i < data.size()) std::memcpy(&tail, data.data() + i, data.size() - i);
     word(tail ^ (uint64_t{data.size()} << 56));
   }
   template <class T>
