@@ -1,5 +1,8 @@
 #include "corvina/app/app_state.h"
 
+#include "installer/installer_environment.h"
+#include "installer/installer_worker.h"
+
 namespace corvina {
 
 AppState::AppState(Machine machine_in, std::optional<Autotype> autotype_in, bool roms_missing_in)
@@ -9,6 +12,9 @@ AppState::AppState(Machine machine_in, std::optional<Autotype> autotype_in, bool
       roms_missing(roms_missing_in),
       command_sender(clone_command_sender(machine)) {
   config_panel = new_config_panel_state(machine, roms_missing_in);
+  // The installer's addresses may be redirected by the environment (how the
+  // end-to-end tests install from a local server).
+  config_panel.roms.installer_job = rom_installer_job(installer_settings_from_environment());
   file_dialog = make_gtk_file_dialog();
   const Config& config = machine.config;
   disk_indicator_enabled = config.display.show_disk_access_indicator.value_or(true);

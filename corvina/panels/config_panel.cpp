@@ -81,8 +81,7 @@ void draw_config_panel(ConfigPanelState& state, const ConfigPanelFrame& frame) {
       draw_crt_shader_tab(state, frame.crt_settings);
       break;
     case ConfigTab::Roms:
-      // TODO(installer): the ROMs tab's body (draw_installer_status,
-      // corvina/panels/roms_tab.h) is hosted here when it lands.
+      draw_roms_tab(state.roms, frame.machine.config.rom);
       break;
     case ConfigTab::Help:
       draw_help_tab(frame.scale);

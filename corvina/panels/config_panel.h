@@ -11,6 +11,7 @@
 #include "core/command_channel.h"
 #include "core/machine.h"
 #include "corvina/app/zoom.h"
+#include "corvina/panels/roms_tab.h"
 #include "gpu/crt_params.h"
 
 namespace corvina {
@@ -28,13 +29,15 @@ struct ConfigPanelState {
   std::string blank_disk_path;      // the "New blank disk:" field
   bool blank_disk_drive_b = false;  // its "drive B" box
   bool crt_enabled_at_startup = false;  // the CRT tab's "Enable at startup" box
-  // TODO(installer): installer_status, installer_receiver and rom_consent of
-  // the ROMs tab join here when corvina/panels/roms_tab.h lands; until then
-  // the ROMs tab is empty and nothing drains the installer channel.
+  // The ROMs tab: consent box, installer status and the installer's thread.
+  // Move-only; its thread is joined when the state goes.
+  RomsTabState roms;
 };
 
 // At start: the ROMs tab when the ROM images are missing, else General; the
 // "Enable at startup" box from the configuration's crt.enabled_at_startup.
+// The installer job is left empty (install_roms with the default settings):
+// the program sets it from the environment.
 ConfigPanelState new_config_panel_state(const Machine& machine, bool roms_missing);
 
 // What the window is given each frame besides its own state.

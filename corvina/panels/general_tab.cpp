@@ -141,11 +141,13 @@ GeneralDefaults general_defaults(const Machine& machine, ZoomLevel zoom, bool di
   return defaults;
 }
 
-void save_general_defaults(const GeneralDefaults& defaults) {
+void save_general_defaults(const GeneralDefaults& defaults, const GeneralTableSaves& saves) {
+  // Every table is written even after a failure, in this order (braced
+  // initialisers are evaluated left to right).
   const ConfigResult<void> results[] = {
-      save_drives_section(defaults.drive_b),        save_mouse_section(defaults.mouse),
-      save_memory_section(defaults.extra_ram_banks), save_audio_section(defaults.audio),
-      save_display_section(defaults.display),       save_keyboard_section(defaults.keyboard),
+      saves.drives(defaults.drive_b),        saves.mouse(defaults.mouse),
+      saves.memory(defaults.extra_ram_banks), saves.audio(defaults.audio),
+      saves.display(defaults.display),       saves.keyboard(defaults.keyboard),
   };
   for (const ConfigResult<void>& result : results) {
     if (!result.ok()) {

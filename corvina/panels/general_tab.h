@@ -4,7 +4,11 @@
 // the copies the frame hands in.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "config/config.h"
+#include "config/config_save.h"
 #include "corvina/panels/config_panel.h"
 
 namespace corvina {
@@ -23,11 +27,23 @@ struct GeneralDefaults {
 GeneralDefaults general_defaults(const Machine& machine, ZoomLevel zoom, bool disk_indicator_enabled,
                                  float keyboard_size);
 
+// How each of the six tables is written; the real table saves by default.
+// Tests replace one to make it fail.
+struct GeneralTableSaves {
+  std::function<ConfigResult<void>(bool)> drives = save_drives_section;
+  std::function<ConfigResult<void>(bool)> mouse = save_mouse_section;
+  std::function<ConfigResult<void>(uint32_t)> memory = save_memory_section;
+  std::function<ConfigResult<void>(const AudioConfig&)> audio = save_audio_section;
+  std::function<ConfigResult<void>(const DisplayConfig&)> display = save_display_section;
+  std::function<ConfigResult<void>(const KeyboardConfig&)> keyboard = save_keyboard_section;
+};
+
 // The six saves, always all of them and in this order: drives, mouse,
 // memory, audio, display, keyboard. Logs "General settings saved to
 // config.toml", or "Could not save general settings: {}" with the first
 // failure's text.
-void save_general_defaults(const GeneralDefaults& defaults);
+void save_general_defaults(const GeneralDefaults& defaults,
+                           const GeneralTableSaves& saves = GeneralTableSaves{});
 
 // round(value x 100), halves away from zero: what the level sliders show.
 int percent_shown(float value);

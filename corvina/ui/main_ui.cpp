@@ -27,11 +27,10 @@ void draw_quick_command_section(MainUiContext& context) {
 }
 
 void draw_config_section(MainUiContext& context) {
-  // TODO(installer): drain the installer channel here (ROMs tab, corvina/
-  // panels/roms_tab.h): take messages without waiting until it is empty or
-  // an ending message arrives, sending the power cycle that a success queues
-  // on context.command_sender. Without it an installation's result is not
-  // shown and the machine is not restarted with the new ROMs.
+  // Drained before the window is drawn, whichever tab is shown: the power
+  // cycle a finished installation queues goes out in the first frame the
+  // window is open, and the ROMs tab shows the newest status.
+  drain_installer_channel(context.config_panel.roms, context.command_sender);
   const ImVec2 display = display_of(context);
   const float scale = ui_scale(display.x);
   // The counter is part of the identity: a new value places the window

@@ -200,6 +200,22 @@ WindowPicture XSession::picture(unsigned long window) {
   return picture;
 }
 
+void XSession::click(unsigned long window, int x, int y) {
+  int root_x = 0;
+  int root_y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &root_x, &root_y, &child);
+  XTestFakeMotionEvent(display_, -1, root_x, root_y, CurrentTime);
+  XSync(display_, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+  XSync(display_, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+  XSync(display_, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
 void XSession::press_key(unsigned long window, const std::string& keysym_name) {
   XSetInputFocus(display_, window, RevertToParent, CurrentTime);
   XSync(display_, False);

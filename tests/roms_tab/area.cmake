@@ -10,3 +10,14 @@ target_include_directories(${CORVINA_TEST_TARGET} PRIVATE ${CMAKE_CURRENT_LIST_D
 target_link_libraries(${CORVINA_TEST_TARGET} PRIVATE ZLIB::ZLIB PkgConfig::ZSTD)
 target_compile_definitions(${CORVINA_TEST_TARGET} PRIVATE
   CORVINA_INSTALLER_TEST_DIR="${CMAKE_CURRENT_LIST_DIR}/../installer")
+# The end-to-end installation runs the real program under Xvfb through the
+# app area's harness (Xlib and XTEST).
+if(CORVINA_TEST_TARGET MATCHES "_slow$")
+  target_link_libraries(${CORVINA_TEST_TARGET} PRIVATE X11 Xtst)
+  target_sources(${CORVINA_TEST_TARGET} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../app/program_harness.cpp)
+  target_include_directories(${CORVINA_TEST_TARGET} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../app)
+  if(TARGET corvina)
+    add_dependencies(${CORVINA_TEST_TARGET} corvina)
+    target_compile_definitions(${CORVINA_TEST_TARGET} PRIVATE CORVINA_PROGRAM="$<TARGET_FILE:corvina>")
+  endif()
+endif()

@@ -186,5 +186,33 @@ TEST_F(MainUiTest, DotOnlyWhenDueAndDrawnAfterTheMessage) {
   EXPECT_TRUE(test::drew_colour(data, kOverlayPanelFill));
 }
 
+// A finished installation restarts the machine only once the configuration
+// window is open: its messages are taken in the window's frames, whichever
+// tab is shown.
+TEST_F(MainUiTest, InstallerResultIsTakenOnlyWhileTheConfigurationWindowIsOpen) {
+  state.config_panel.roms.installer_job = [](InstallerSender sender, std::stop_token) {
+    (void)sender.send(InstallerMessage{InstallerMessage::Progress{"Downloading..."}});
+    (void)sender.send(InstallerMessage{InstallerMessage::Done{}});
+  };
+  start_rom_installation(state.config_panel.roms);
+  state.config_panel.roms.installer_worker.stop();  // finished: every message is waiting
+  pass();
+  pass();
+  EXPECT_FALSE(state.channel.receiver.try_receive().has_value());
+  EXPECT_EQ(state.config_panel.roms.installer_status,
+            InstallerStatus{InstallerStatus::Running{}});
+
+  state.config_panel_open = true;
+  state.config_panel.selected_tab = ConfigTab::General;
+  pass();
+  const std::optional<ConsoleCommand> sent = state.channel.receiver.try_receive();
+  ASSERT_TRUE(sent.has_value());
+  EXPECT_EQ(*sent, (ConsoleCommand{"", CommandCode::PowerCycle, ""}));
+  EXPECT_EQ(state.config_panel.roms.installer_status,
+            InstallerStatus{InstallerStatus::Done{}});
+  pass();
+  EXPECT_FALSE(state.channel.receiver.try_receive().has_value()) << "one power cycle only";
+}
+
 }  // namespace
 }  // namespace corvina
