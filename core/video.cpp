@@ -12,7 +12,6 @@ namespace {
 // A monitor shows 300 of the frame's scan lines, starting this many lines
 // after the VSYNC start line (the vertical flyback and top blanking).
 constexpr int64_t FIRST_SHOWN_LINE = 22;
-constexpr int64_t LAST_SHOWN_LINE = FIRST_SHOWN_LINE + FRAME_HEIGHT / 2 - 1;  // 321
 // Character columns left of the picture's column 0: with the standard R0 =
 // 63 and R2 = 46, character 0 lands at column (64 - 46) x 16 - 208 = 80.
 constexpr int LEFT_HIDDEN_COLUMNS = 208;
@@ -107,7 +106,10 @@ constexpr HalfPatterns build_half_patterns() {
   return patterns;
 }
 
-constexpr HalfPatterns HALF_PATTERN_TABLES = build_half_patterns();
+// Not constexpr: the search above exceeds clang's default constant-evaluation
+// step limit (the fuzz build uses clang). g++ still initialises it at compile
+// time; clang builds it once at start-up.
+const HalfPatterns HALF_PATTERN_TABLES = build_half_patterns();
 
 // The RGB of every half pattern for one mode and ink set, rebuilt only when a
 // line's attributes differ from the previous line's.
