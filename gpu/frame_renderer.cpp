@@ -10,6 +10,7 @@
 #include "core/text_format.h"
 #include "gpu/letterbox.h"
 #include "gpu/present_target.h"
+#include "gpu/renderer_access.h"
 #include "gpu/quad_pipeline.h"
 #include "gpu/rgb_expand.h"
 #include "gpu/ui_layer.h"
@@ -769,60 +770,40 @@ void render_main_window(FrameRenderer& renderer, std::span<const uint8_t> rgb,
 }
 
 bool process_ui_event(FrameRenderer& renderer, const SDL_Event& event) {
-  if (!renderer.gpu) {
-    return false;
-  }
-  return process_ui_layer_event(renderer.gpu->ui, renderer.gpu->target.window, event);
+  return renderer_access::process_ui_event(renderer.gpu.get(), event);
 }
 
 ImGuiContext* ui_context(const FrameRenderer& renderer) {
-  return renderer.gpu ? renderer.gpu->ui.context : nullptr;
+  return renderer_access::ui_context(renderer.gpu.get());
 }
 
 SurfaceSize surface_size(const FrameRenderer& renderer) {
-  if (!renderer.gpu) {
-    return {};
-  }
-  return {renderer.gpu->target.extent.width, renderer.gpu->target.extent.height};
+  return renderer_access::surface_size(renderer.gpu.get());
 }
 
 void request_frame_capture(FrameRenderer& renderer) {
-  if (renderer.gpu) {
-    renderer.gpu->target.capture_requested = true;
-  }
+  renderer_access::request_frame_capture(renderer.gpu.get());
 }
 
 std::optional<FrameCapture> take_frame_capture(FrameRenderer& renderer) {
-  if (!renderer.gpu) {
-    return std::nullopt;
-  }
-  return std::exchange(renderer.gpu->target.capture, std::nullopt);
+  return renderer_access::take_frame_capture(renderer.gpu.get());
 }
 
 Result<ImTextureID> upload_ui_texture(FrameRenderer& renderer, int width, int height,
                                       std::span<const uint8_t> rgba) {
-  if (!renderer.gpu) {
-    return make_error("The renderer is not set up");
-  }
-  if (width <= 0 || height <= 0) {
-    return make_error(format("Bad user-interface image size {} x {}", width, height));
-  }
-  return upload_ui_image(renderer.gpu->ui.images, renderer.gpu->target,
-                         static_cast<uint32_t>(width), static_cast<uint32_t>(height), rgba);
+  return renderer_access::upload_ui_texture(renderer.gpu.get(), width, height, rgba);
 }
 
 void release_ui_texture(FrameRenderer& renderer, ImTextureID texture) {
-  if (renderer.gpu) {
-    release_ui_image(renderer.gpu->ui.images, renderer.gpu->target, texture);
-  }
+  renderer_access::release_ui_texture(renderer.gpu.get(), texture);
 }
 
 uint64_t presented_frame_count(const FrameRenderer& renderer) {
-  return renderer.gpu ? renderer.gpu->target.presented : 0;
+  return renderer_access::presented_frame_count(renderer.gpu.get());
 }
 
 uint64_t swapchain_build_count(const FrameRenderer& renderer) {
-  return renderer.gpu ? renderer.gpu->target.builds : 0;
+  return renderer_access::swapchain_build_count(renderer.gpu.get());
 }
 
 }  // namespace corvina
