@@ -13,7 +13,6 @@
 using namespace corvina;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::enter_private_folder();
   if (size > 4096) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (text.find('/') != std::string_view::npos) return -1;  // keep it out of the corpus

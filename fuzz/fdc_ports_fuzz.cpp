@@ -35,7 +35,6 @@ void check_image(const Drive& drive) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::enter_private_folder();
   if (size == 0) return 0;
   static Machine machine = [] {
     Machine built = build_machine_from_config(Config{});

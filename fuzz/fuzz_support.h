@@ -25,7 +25,8 @@ namespace corvina::fuzz {
 
 // Points HOME and the working folder at a fresh private folder, once per
 // process: configuration saves, trace dumps and relative media names land
-// there. Left behind on exit (under the system's temporary folder).
+// there. Left behind on exit (under the system's temporary folder). Every
+// target enters it from LLVMFuzzerInitialize (fuzz_support.cpp).
 inline void enter_private_folder() {
   static const bool done = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "corvina-fuzz-XXXXXX").string();

@@ -11,7 +11,6 @@
 using namespace corvina;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::enter_private_folder();
   static std::unique_ptr<Machine> machine = [] {
     auto built = std::make_unique<Machine>(build_machine_from_config(Config{}));
     fuzz::drop_log();
