@@ -54,6 +54,8 @@ void draw_disk_row(const ConfigPanelFrame& frame, const char* label, const std::
                    bool drive_b) {
   const bool has_disk = path != "None";
   ImGui::PushID(label);
+  // Level with the buttons' text that follows on the row.
+  ImGui::AlignTextToFramePadding();
   ImGui::Text("%s: %s", label, media_shown_name(path).c_str());
   ImGui::SameLine();
   if (ImGui::Button("Insert\xE2\x80\xA6")) {
@@ -89,6 +91,7 @@ void draw_blank_disk_row(ConfigPanelState& state, const ConfigPanelFrame& frame)
 }
 
 void draw_tape_row(const ConfigPanelFrame& frame, const std::optional<std::string>& path) {
+  ImGui::AlignTextToFramePadding();
   ImGui::Text("Tape: %s", media_shown_name(path.value_or("None")).c_str());
   ImGui::SameLine();
   if (ImGui::Button("Insert\xE2\x80\xA6##tape")) {
