@@ -199,10 +199,16 @@ void draw_general_tab(ConfigPanelState& state, const ConfigPanelFrame& frame) {
     send(frame, CommandCode::Ram, std::to_string(banks));
   }
   if (ImGui::IsItemHovered()) {
-    ImGui::SetTooltip(
+    // Wrapped: on one line it would be about 1,000 pixels wide, and a
+    // tooltip is cut off at the main window's edge.
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28.0f);
+    ImGui::TextUnformatted(
         "On top of the 6128's standard 128 KB, which is already included and not affected by this "
         "setting. Only for a third-party expansion (Dk'tronics and the like) \xE2\x80\x94 0, the "
         "default, is a plain, unexpanded 6128.");
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
   }
   // Wrapped, with the button below: the row is wider than the window's
   // default width.
