@@ -73,14 +73,24 @@ click() {
   xdotool mousemove --window "$window" 790 590  # no hover highlight in the shot
 }
 
+# A real pointer motion (XTEST) over the item; a warp alone is not seen as
+# a hover.
+hover() {
+  xdotool mousemove --window "$window" "$(($1 - 3))" "$2" sleep 0.1 mousemove_relative 3 0
+}
+
 # Tab captions' centres in the window.
 GENERAL="37 42"; CRT="101 42"; ROMS="158 42"; HELP="196 42"
+# Items whose tooltips are worth a look.
+RAM_SLIDER="260 272"; PAL_BUTTON="327 249"
 
 if [ -n "${CORVINA_TESTDATA:-}" ]; then
   start roms
   xdotool key F6
   shot general
+  hover $RAM_SLIDER; shot general_ram_tooltip
   click $CRT; shot crt_shader
+  hover $PAL_BUTTON; shot crt_pal_tooltip
   click $ROMS; shot roms_installed
   click $HELP; shot help
   click $GENERAL; shot general_again
