@@ -81,7 +81,9 @@ TEST(FileDialogChoice, ThePresetAnswerReplacesGtkOnlyWhenTheVariableNamesAPath) 
       ASSERT_NE(dialog, nullptr);
       const PresetFileDialog* preset = as_preset(dialog);
       ASSERT_EQ(preset != nullptr, c.preset.has_value());
-      if (preset != nullptr) EXPECT_EQ(preset->answer(), std::filesystem::path(*c.preset));
+      if (preset != nullptr) {
+        EXPECT_EQ(preset->answer(), std::filesystem::path(*c.preset));
+      }
     }
   }
 }
