@@ -142,8 +142,8 @@ TEST(CrtTab, ResetToDefaultsRestoresTheBuiltInValuesOnlyAndSavesNothing) {
     const ImGuiID reset = ImHashStr("Reset to defaults", 0, window->ID);
     // Hovering clicks nothing; the pointer is swept until it is over the button.
     std::optional<ImVec2> over;
-    for (float y = 2.0f; y < 400.0f && !over; y += 3.0f) {
-      for (float x = 2.0f; x < 600.0f && !over; x += 5.0f) {
+    for (float y = 2.0f; y < 400.0f && !over; y += 6.0f) {
+      for (float x = 2.0f; x < 600.0f && !over; x += 10.0f) {
         ui.move_mouse(ImVec2(x, y));
         ui.frame(draw);
         if (GImGui->HoveredId == reset) over = ImVec2(x, y);
