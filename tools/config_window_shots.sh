@@ -27,9 +27,13 @@ stop() {
 finish() {
   stop
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
   rm -rf "$work"
 }
-trap finish EXIT INT TERM
+# Also on a signal (a closed output pipe included), so no Xvfb or program
+# is left behind.
+trap finish EXIT
+trap 'finish; exit 1' INT TERM HUP PIPE
 
 # Xvfb picks a free display and writes its number to the pipe.
 mkfifo "$work/display"
