@@ -1,5 +1,6 @@
 #include "corvina/app/app_state.h"
 
+#include "corvina/panels/preset_file_dialog.h"
 #include "installer/installer_environment.h"
 #include "installer/installer_worker.h"
 
@@ -15,7 +16,8 @@ AppState::AppState(Machine machine_in, std::optional<Autotype> autotype_in, bool
   // The installer's addresses may be redirected by the environment (how the
   // end-to-end tests install from a local server).
   config_panel.roms.installer_job = rom_installer_job(installer_settings_from_environment());
-  file_dialog = make_gtk_file_dialog();
+  // GTK's dialog, or the tests' preset answer (CORVINA_FILE_DIALOG_ANSWER).
+  file_dialog = file_dialog_from_environment();
   const Config& config = machine.config;
   disk_indicator_enabled = config.display.show_disk_access_indicator.value_or(true);
   keyboard_size = config.keyboard.default_size_percent.value_or(DEFAULT_KEYBOARD_SIZE);

@@ -71,7 +71,8 @@ struct AppState {
   std::optional<VirtualKeySet> reported_virtual_keys;
 
   ConfigPanelState config_panel;
-  // The configuration window's file dialog (GTK, started on first use).
+  // The configuration window's file dialog (GTK, started on first use, or
+  // the answer preset by CORVINA_FILE_DIALOG_ANSWER for the window tests).
   std::unique_ptr<FileDialog> file_dialog;
   KeyboardPanelState keyboard_panel;
 

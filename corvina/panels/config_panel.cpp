@@ -58,7 +58,11 @@ void draw_mono(std::string_view text) {
 }
 
 void draw_help_tab(float scale) {
-  if (ImGui::BeginChild("##help_tab", ImVec2(0.0f, 420.0f * scale), false)) {
+  // The monospace lines (up to about 90 columns) are wider than the window's
+  // default width, and wrapping them would break their columns: the area
+  // scrolls sideways too, so no text is cut off out of reach.
+  if (ImGui::BeginChild("##help_tab", ImVec2(0.0f, 420.0f * scale), false,
+                        ImGuiWindowFlags_HorizontalScrollbar)) {
     draw_heading("Function keys");
     draw_mono(function_keys_help());
     ImGui::Separator();

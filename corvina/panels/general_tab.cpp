@@ -54,6 +54,8 @@ void draw_disk_row(const ConfigPanelFrame& frame, const char* label, const std::
                    bool drive_b) {
   const bool has_disk = path != "None";
   ImGui::PushID(label);
+  // Level with the buttons' text that follows on the row.
+  ImGui::AlignTextToFramePadding();
   ImGui::Text("%s: %s", label, media_shown_name(path).c_str());
   ImGui::SameLine();
   if (ImGui::Button("Insert\xE2\x80\xA6")) {
@@ -89,6 +91,7 @@ void draw_blank_disk_row(ConfigPanelState& state, const ConfigPanelFrame& frame)
 }
 
 void draw_tape_row(const ConfigPanelFrame& frame, const std::optional<std::string>& path) {
+  ImGui::AlignTextToFramePadding();
   ImGui::Text("Tape: %s", media_shown_name(path.value_or("None")).c_str());
   ImGui::SameLine();
   if (ImGui::Button("Insert\xE2\x80\xA6##tape")) {
@@ -196,10 +199,16 @@ void draw_general_tab(ConfigPanelState& state, const ConfigPanelFrame& frame) {
     send(frame, CommandCode::Ram, std::to_string(banks));
   }
   if (ImGui::IsItemHovered()) {
-    ImGui::SetTooltip(
+    // Wrapped: on one line it would be about 1,000 pixels wide, and a
+    // tooltip is cut off at the main window's edge.
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28.0f);
+    ImGui::TextUnformatted(
         "On top of the 6128's standard 128 KB, which is already included and not affected by this "
         "setting. Only for a third-party expansion (Dk'tronics and the like) \xE2\x80\x94 0, the "
         "default, is a plain, unexpanded 6128.");
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
   }
   // Wrapped, with the button below: the row is wider than the window's
   // default width.

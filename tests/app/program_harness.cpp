@@ -200,20 +200,20 @@ WindowPicture XSession::picture(unsigned long window) {
   return picture;
 }
 
-void XSession::click(unsigned long window, int x, int y) {
+void XSession::click(unsigned long window, int x, int y, std::chrono::milliseconds step) {
   int root_x = 0;
   int root_y = 0;
   Window child = 0;
   XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &root_x, &root_y, &child);
   XTestFakeMotionEvent(display_, -1, root_x, root_y, CurrentTime);
   XSync(display_, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(step);
   XTestFakeButtonEvent(display_, 1, True, CurrentTime);
   XSync(display_, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(step);
   XTestFakeButtonEvent(display_, 1, False, CurrentTime);
   XSync(display_, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(step);
 }
 
 void XSession::press_key(unsigned long window, const std::string& keysym_name) {
@@ -223,6 +223,18 @@ void XSession::press_key(unsigned long window, const std::string& keysym_name) {
   XTestFakeKeyEvent(display_, code, True, CurrentTime);
   XTestFakeKeyEvent(display_, code, False, CurrentTime);
   XSync(display_, False);
+}
+
+void XSession::hold_key(unsigned long window, const std::string& keysym_name, std::chrono::milliseconds hold) {
+  XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+  XSync(display_, False);
+  const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym_name.c_str()));
+  XTestFakeKeyEvent(display_, code, True, CurrentTime);
+  XSync(display_, False);
+  std::this_thread::sleep_for(hold);
+  XTestFakeKeyEvent(display_, code, False, CurrentTime);
+  XSync(display_, False);
+  std::this_thread::sleep_for(hold);
 }
 
 void XSession::request_close(unsigned long window) {

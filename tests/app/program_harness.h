@@ -73,10 +73,14 @@ class XSession {
   // Gives the window the keyboard focus, then presses and releases the key
   // (an X keysym name such as "F2") as a real key stroke.
   void press_key(unsigned long window, const std::string& keysym_name);
+  // The same, with the key held for `hold` and a pause as long after it, so
+  // the CPC firmware's keyboard scan (once a frame) sees one key stroke.
+  void hold_key(unsigned long window, const std::string& keysym_name, std::chrono::milliseconds hold);
   // Moves the pointer to (x, y) inside the window, then presses and
-  // releases the left button, each step apart long enough for the program
-  // to see it in a frame of its own.
-  void click(unsigned long window, int x, int y);
+  // releases the left button, each step `step` apart: long enough for the
+  // program to see it in a frame of its own.
+  void click(unsigned long window, int x, int y,
+             std::chrono::milliseconds step = std::chrono::milliseconds(100));
   // Asks the window to close, as a window manager's close button does.
   void request_close(unsigned long window);
   // Listens to requests sent to the root window (a window manager's view).

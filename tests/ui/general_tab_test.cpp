@@ -1,6 +1,7 @@
 #include "corvina/panels/general_tab.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,53 @@ TEST(GeneralTab, AFailedSaveReportsTheFirstErrorOnce) {
   const std::vector<std::string> log = take_log_messages();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_TRUE(log[0].starts_with("Could not save general settings: ")) << log[0];
+}
+
+// The Extra RAM slider's long explanation, hovered in the window at its
+// default place and width in an 800 x 600 main window: the tooltip lies
+// wholly inside the main window, so none of its text is cut off.
+TEST(GeneralTab, ExtraRamTooltipFitsInTheMainWindow) {
+  test::HeadlessUi ui({800, 600});
+  Machine machine = build_machine_from_config(Config{});
+  CommandChannel channel = new_command_channel();
+  ConfigPanelState state;
+  std::optional<ZoomLevel> pending;
+  float keyboard_size = 0.33f;
+  bool dot = true;
+  CrtSettings crt;
+  const auto draw = [&] {
+    ImGui::SetNextWindowPos(ImVec2(8, 8));
+    ImGui::SetNextWindowSize(ImVec2(420, 0));
+    ImGui::Begin("Configuration");
+    const ConfigPanelFrame frame{1.0f, machine, channel.sender, pending, ZoomLevel::X1, keyboard_size, dot, crt,
+                                 nullptr};
+    draw_config_panel(state, frame);
+    ImGui::End();
+  };
+  ui.frames(3, draw);
+  ImGuiWindow* window = ImGui::FindWindowByName("Configuration");
+  ASSERT_NE(window, nullptr);
+  const ImGuiID slider = ImHashStr("##extra_ram_banks", 0, window->ID);
+  // Each place along the slider's row where it is hovered, left to right.
+  bool hovered = false;
+  for (float y = 10.0f; y < 590.0f && !hovered; y += 3.0f) {
+    for (float x = 10.0f; x < 428.0f; x += 8.0f) {
+      ui.move_mouse(ImVec2(x, y));
+      ui.frame(draw);
+      if (GImGui->HoveredId != slider) continue;
+      hovered = true;
+      ui.frame(draw);
+      ImGuiWindow* tooltip = nullptr;
+      for (ImGuiWindow* w : ui.context()->Windows) {
+        if (w->Active && (w->Flags & ImGuiWindowFlags_Tooltip) != 0) tooltip = w;
+      }
+      ASSERT_NE(tooltip, nullptr) << "no tooltip at " << x << ", " << y;
+      EXPECT_GE(tooltip->Pos.x, 0.0f) << x;
+      EXPECT_LE(tooltip->Pos.x + tooltip->Size.x, 800.0f) << x;
+      EXPECT_LE(tooltip->Pos.y + tooltip->Size.y, 600.0f) << x;
+    }
+  }
+  EXPECT_TRUE(hovered) << "the slider is not on screen";
 }
 
 TEST(BlankDisk, DriveBDisabledIsRefusedBeforeAnythingIsWritten) {
