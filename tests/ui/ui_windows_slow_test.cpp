@@ -258,14 +258,25 @@ TEST_F(UiWindows, ConsoleRunsTypedCommandsAndFollowsTheEndOnlyWhileThere) {
   type(console_, "r");
   EXPECT_TRUE(x_->wait_until([&] { return history() != after_help; }, 5s));
 
+  // The view once it has stopped changing: a loaded machine may take a
+  // while over typed commands, and a fixed pause could catch it mid-way.
+  auto settled_history = [&] {
+    Region last = history();
+    for (int i = 0; i < 40; ++i) {
+      std::this_thread::sleep_for(500ms);
+      Region now = history();
+      if (now == last) break;
+      last = std::move(now);
+    }
+    return last;
+  };
+
   // Past 300 lines, scrolled up by the user: new lines leave the view alone.
   for (int i = 0; i < 5; ++i) type(console_, "h");
-  std::this_thread::sleep_for(1500ms);
-  const Region at_end = history();
+  const Region at_end = settled_history();
   tool_->wheel(console_, 450, 300, 5);
   ASSERT_TRUE(x_->wait_until([&] { return history() != at_end; }, 5s)) << "the wheel scrolled";
-  std::this_thread::sleep_for(500ms);
-  const Region scrolled_up = history();
+  const Region scrolled_up = settled_history();
   type(console_, "r");
   std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(history(), scrolled_up) << "the view stayed where the user put it";
@@ -298,9 +309,10 @@ TEST_F(UiWindows, QuickCommandBarRunsACommandAndShowsTheLastLine) {
 
 TEST_F(UiWindows, StatusDotAndDiskDotWhileTheDiskIsRead) {
   CORVINA_REQUIRE_TESTDATA(disk, "media/cpcrogue.dsk");
-  // Loading the game reads a few dozen sectors: each shows the dots for a
-  // frame or two.
-  start({"--disk", disk.string(), "--autocmd", "run\"cpcrogue"});
+  // Each sector read shows the dots for a frame or two. A BASIC loop of CAT
+  // keeps reading the directory, so a slow screenshot on a loaded machine
+  // still meets a transfer (a single game load could end between two).
+  start({"--disk", disk.string(), "--autocmd", "10 cat:goto 10\nrun"});
   if (HasFatalFailure() || IsSkipped()) return;
   x_->press_key(main_, "F12");
   ASSERT_TRUE(x_->wait_until([&] { return x_->is_viewable(status_); }, 5s));
