@@ -19,7 +19,7 @@ using test::console;
 using test::program_machine;
 
 // LD A,0x12; NOP; JR -2 (a loop on itself at 0x4003).
-const std::vector<uint8_t> PROGRAM = {0x3E, 0x12, 0x00, 0x18, 0xFE};
+const std::vector<uint8_t> SETTINGS_PROGRAM = {0x3E, 0x12, 0x00, 0x18, 0xFE};
 
 struct LevelCase {
   std::string line;
@@ -28,7 +28,7 @@ struct LevelCase {
 };
 
 TEST(ConsoleSettings, Volume) {
-  Machine machine = program_machine(PROGRAM);
+  Machine machine = program_machine(SETTINGS_PROGRAM);
   const std::vector<LevelCase> cases = {
       {"vol", "Audio volume: 50 %\n", 0.5F},
       {"vol 30", "Audio volume: 30 %\n", 0.3F},
@@ -51,7 +51,7 @@ TEST(ConsoleSettings, Volume) {
 }
 
 TEST(ConsoleSettings, TapeVolume) {
-  Machine machine = program_machine(PROGRAM);
+  Machine machine = program_machine(SETTINGS_PROGRAM);
   const std::vector<LevelCase> cases = {
       {"tapevol", "Tape signal level: 10 %\n", 0.1F},
       {"tapevol 50", "Tape signal level: 50 %\n", 0.5F},
@@ -76,7 +76,7 @@ struct SwitchCase {
 };
 
 TEST(ConsoleSettings, DriveBMouseAndDiagnosticRomSwitches) {
-  Machine machine = program_machine(PROGRAM);
+  Machine machine = program_machine(SETTINGS_PROGRAM);
   const std::vector<SwitchCase> cases = {
       {"driveb on", "Drive B enabled\n", 1, 0, 0},
       {"driveb", "Usage: driveb on | driveb off\n", 1, 0, 0},
@@ -99,7 +99,7 @@ TEST(ConsoleSettings, DriveBMouseAndDiagnosticRomSwitches) {
 }
 
 TEST(ConsoleSettings, ExtraRamBanks) {
-  Machine machine = program_machine(PROGRAM);
+  Machine machine = program_machine(SETTINGS_PROGRAM);
   struct Case {
     std::string line;
     std::string output;
@@ -128,7 +128,7 @@ TEST(ConsoleSettings, ExtraRamBanks) {
 }
 
 TEST(ConsoleTrace, StartStopDumpAndStatus) {
-  Machine machine = program_machine(PROGRAM);
+  Machine machine = program_machine(SETTINGS_PROGRAM);
   EXPECT_EQ(console(machine, "t"), format_trace_status(machine.trace) + "\n");
   EXPECT_EQ(console(machine, "t on"), "Trace started (every instruction).\n");
   EXPECT_EQ(machine.trace.mode, TraceMode::On);
@@ -151,7 +151,7 @@ TEST(ConsoleTrace, StartStopDumpAndStatus) {
 
 TEST(ConsoleTrace, SaveWritesTheWholeDump) {
   test::TempHome home;
-  Machine machine = program_machine(PROGRAM);
+  Machine machine = program_machine(SETTINGS_PROGRAM);
   console(machine, "t on");
   for (int i = 0; i < 50; ++i) step_machine(machine);
   const std::filesystem::path file = home.home() / "trace.txt";

@@ -21,7 +21,7 @@
 namespace corvina {
 namespace {
 
-void send(Fdc& fdc, const std::vector<uint8_t>& bytes) {
+void send_bytes(Fdc& fdc, const std::vector<uint8_t>& bytes) {
   for (uint8_t byte : bytes) fdc_write_data(fdc, byte);
 }
 
@@ -48,7 +48,7 @@ TEST(MultiSectorWrite, WritesEverySectorFromRToEot) {
   test::TempDir dir;
   const std::filesystem::path file = dir.path() / "disk.dsk";
   Fdc fdc = fdc_with_track({0xC1, 0xC6, 0xC2, 0xC7, 0xC3, 0xC8, 0xC4, 0xC9, 0xC5}, file);
-  send(fdc, {0x45, 0x00, 0x00, 0x00, 0xC2, 0x02, 0xC8, 0x2A, 0xFF});
+  send_bytes(fdc, {0x45, 0x00, 0x00, 0x00, 0xC2, 0x02, 0xC8, 0x2A, 0xFF});
   for (uint8_t id = 0xC2; id <= 0xC8; ++id) {
     ASSERT_EQ(fdc.phase, FdcPhase::ExecutionWrite) << int{id};
     // Nothing is written back while the command is still going on.
@@ -69,7 +69,7 @@ TEST(MultiSectorWrite, MissingSectorEndsWithNoDataAfterSavingTheOthers) {
   test::TempDir dir;
   const std::filesystem::path file = dir.path() / "disk.dsk";
   Fdc fdc = fdc_with_track({0xC1, 0xC2, 0xC4}, file);
-  send(fdc, {0x45, 0x00, 0x00, 0x00, 0xC1, 0x02, 0xC4, 0x2A, 0xFF});
+  send_bytes(fdc, {0x45, 0x00, 0x00, 0x00, 0xC1, 0x02, 0xC4, 0x2A, 0xFF});
   for (int i = 0; i < 1024; ++i) fdc_write_data(fdc, 0x5A);
   // C3 is not on the track: the command ends before asking for its data.
   EXPECT_EQ(results(fdc), (std::vector<uint8_t>{0x40, 0x04, 0x00, 0x00, 0x00, 0xC3, 0x02}));
@@ -82,7 +82,7 @@ TEST(MultiSectorWrite, MissingSectorEndsWithNoDataAfterSavingTheOthers) {
 TEST(MultiSectorWrite, WriteDeletedDataMarksEverySector) {
   test::TempDir dir;
   Fdc fdc = fdc_with_track({0xC1, 0xC2, 0xC3}, dir.path() / "disk.dsk");
-  send(fdc, {0x49, 0x00, 0x00, 0x00, 0xC1, 0x02, 0xC3, 0x2A, 0xFF});
+  send_bytes(fdc, {0x49, 0x00, 0x00, 0x00, 0xC1, 0x02, 0xC3, 0x2A, 0xFF});
   for (int i = 0; i < 3 * 512; ++i) fdc_write_data(fdc, 0x00);
   EXPECT_EQ(results(fdc), (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0x00, 0xC4, 0x02}));
   for (const Sector& sector : (*fdc.drive_a.tracks)[0].sectors) EXPECT_EQ(sector.deleted, 1);

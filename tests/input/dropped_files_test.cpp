@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t MAIN_WINDOW = 7;
+constexpr uint32_t DROP_TEST_MAIN_WINDOW = 7;
 
 class DroppedFileTest : public ::testing::Test {
  protected:
@@ -29,7 +29,7 @@ class DroppedFileTest : public ::testing::Test {
 
   // Pushes a drop through SDL's own queue and hands what comes out to the
   // handler, as the main loop does.
-  std::optional<std::string> drop(const std::string& path, uint32_t window = MAIN_WINDOW) {
+  std::optional<std::string> drop(const std::string& path, uint32_t window = DROP_TEST_MAIN_WINDOW) {
     SDL_Event event{};
     event.type = SDL_DROPFILE;
     event.drop.windowID = window;
@@ -38,7 +38,7 @@ class DroppedFileTest : public ::testing::Test {
     std::optional<std::string> screen;
     SDL_Event taken;
     while (SDL_PollEvent(&taken)) {
-      if (auto text = handle_drop_event(machine, taken, MAIN_WINDOW)) screen = text;
+      if (auto text = handle_drop_event(machine, taken, DROP_TEST_MAIN_WINDOW)) screen = text;
     }
     return screen;
   }
@@ -94,7 +94,7 @@ TEST_F(DroppedFileTest, AFailedLoadShowsTheOperationsErrorAlone) {
 }
 
 TEST_F(DroppedFileTest, DropsOnOtherWindowsAreIgnored) {
-  EXPECT_EQ(drop((dir.path() / "x.txt").string(), MAIN_WINDOW + 1), std::nullopt);
+  EXPECT_EQ(drop((dir.path() / "x.txt").string(), DROP_TEST_MAIN_WINDOW + 1), std::nullopt);
   EXPECT_TRUE(take_log_messages().empty());
 }
 

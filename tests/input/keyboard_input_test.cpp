@@ -9,8 +9,8 @@
 namespace corvina {
 namespace {
 
-constexpr uint32_t MAIN_WINDOW = 3;
-constexpr uint32_t CONSOLE_WINDOW = 5;
+constexpr uint32_t KEYBOARD_TEST_MAIN_WINDOW = 3;
+constexpr uint32_t KEYBOARD_TEST_CONSOLE_WINDOW = 5;
 
 SDL_Event key_event(uint32_t type, SDL_Keycode keycode, SDL_Scancode scancode, uint32_t window,
                     uint16_t mod = KMOD_NONE, uint8_t repeat = 0) {
@@ -32,43 +32,43 @@ bool matrix_pressed(const Machine& machine, MatrixPosition position) {
 class KeyRoutingTest : public ::testing::Test {
  protected:
   Machine machine = build_machine_from_config(Config{});
-  KeyRouting routing{.main_window_id = MAIN_WINDOW, .keys_withheld = false};
+  KeyRouting routing{.main_window_id = KEYBOARD_TEST_MAIN_WINDOW, .keys_withheld = false};
 };
 
 TEST_F(KeyRoutingTest, PressFromTheMainWindowAndReleaseFromAnyWindow) {
   const MatrixPosition a = HOST_KEY_MATRIX[0].positions[0];
-  handle_key_event(machine, key_event(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_Q, MAIN_WINDOW), routing);
+  handle_key_event(machine, key_event(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_Q, KEYBOARD_TEST_MAIN_WINDOW), routing);
   EXPECT_TRUE(matrix_pressed(machine, a));
   // The console window took the focus before the key came up.
-  handle_key_event(machine, key_event(SDL_KEYUP, SDLK_a, SDL_SCANCODE_Q, CONSOLE_WINDOW), routing);
+  handle_key_event(machine, key_event(SDL_KEYUP, SDLK_a, SDL_SCANCODE_Q, KEYBOARD_TEST_CONSOLE_WINDOW), routing);
   EXPECT_FALSE(matrix_pressed(machine, a));
 }
 
 TEST_F(KeyRoutingTest, PressesFromOtherWindowsOrWhilePanelsTakeTheKeysAreWithheld) {
-  handle_key_event(machine, key_event(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_Q, CONSOLE_WINDOW), routing);
+  handle_key_event(machine, key_event(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_Q, KEYBOARD_TEST_CONSOLE_WINDOW), routing);
   EXPECT_FALSE(matrix_pressed(machine, HOST_KEY_MATRIX[0].positions[0]));
 
   // Keypad divide is Shift with ":" on the CPC: neither is pressed while the
   // quick command bar is open, and its release still gets through.
   const MatrixPosition colon = HOST_KEY_MATRIX[76].positions[1];
   routing.keys_withheld = true;
-  handle_key_event(machine, key_event(SDL_KEYDOWN, SDLK_KP_DIVIDE, SDL_SCANCODE_KP_DIVIDE, MAIN_WINDOW), routing);
+  handle_key_event(machine, key_event(SDL_KEYDOWN, SDLK_KP_DIVIDE, SDL_SCANCODE_KP_DIVIDE, KEYBOARD_TEST_MAIN_WINDOW), routing);
   EXPECT_FALSE(matrix_pressed(machine, colon));
   EXPECT_FALSE(matrix_pressed(machine, CPC_SHIFT));
 
   routing.keys_withheld = false;
-  handle_key_event(machine, key_event(SDL_KEYDOWN, SDLK_KP_DIVIDE, SDL_SCANCODE_KP_DIVIDE, MAIN_WINDOW), routing);
+  handle_key_event(machine, key_event(SDL_KEYDOWN, SDLK_KP_DIVIDE, SDL_SCANCODE_KP_DIVIDE, KEYBOARD_TEST_MAIN_WINDOW), routing);
   EXPECT_TRUE(matrix_pressed(machine, colon));
   EXPECT_TRUE(matrix_pressed(machine, CPC_SHIFT));
   routing.keys_withheld = true;
-  handle_key_event(machine, key_event(SDL_KEYUP, SDLK_KP_DIVIDE, SDL_SCANCODE_KP_DIVIDE, MAIN_WINDOW), routing);
+  handle_key_event(machine, key_event(SDL_KEYUP, SDLK_KP_DIVIDE, SDL_SCANCODE_KP_DIVIDE, KEYBOARD_TEST_MAIN_WINDOW), routing);
   EXPECT_FALSE(matrix_pressed(machine, colon));
   EXPECT_FALSE(matrix_pressed(machine, CPC_SHIFT));
 }
 
 TEST_F(KeyRoutingTest, RepeatsArePresses) {
-  handle_key_event(machine, key_event(SDL_KEYDOWN, SDLK_SPACE, SDL_SCANCODE_SPACE, MAIN_WINDOW), routing);
-  handle_key_event(machine, key_event(SDL_KEYDOWN, SDLK_SPACE, SDL_SCANCODE_SPACE, MAIN_WINDOW, KMOD_NONE, 1), routing);
+  handle_key_event(machine, key_event(SDL_KEYDOWN, SDLK_SPACE, SDL_SCANCODE_SPACE, KEYBOARD_TEST_MAIN_WINDOW), routing);
+  handle_key_event(machine, key_event(SDL_KEYDOWN, SDLK_SPACE, SDL_SCANCODE_SPACE, KEYBOARD_TEST_MAIN_WINDOW, KMOD_NONE, 1), routing);
   EXPECT_TRUE(matrix_pressed(machine, HOST_KEY_MATRIX[45].positions[0]));
 }
 
@@ -81,7 +81,7 @@ TEST_F(KeyRoutingTest, ScancodeEightIsTheLayoutKeyWhateverItsKeycode) {
     Machine by_layout = build_machine_from_config(Config{});
     set_layout_key(by_layout.psg, 5, true, false);
     Machine by_event = build_machine_from_config(Config{});
-    handle_key_event(by_event, key_event(SDL_KEYDOWN, keycode, SDL_SCANCODE_8, MAIN_WINDOW), routing);
+    handle_key_event(by_event, key_event(SDL_KEYDOWN, keycode, SDL_SCANCODE_8, KEYBOARD_TEST_MAIN_WINDOW), routing);
     EXPECT_EQ(by_event.psg.keyboard_matrix, by_layout.psg.keyboard_matrix);
     EXPECT_EQ(by_event.psg.key_events, by_layout.psg.key_events);
     EXPECT_NE(by_event.psg.keyboard_matrix, Psg{}.keyboard_matrix);  // the key did reach the matrix
@@ -95,7 +95,7 @@ TEST_F(KeyRoutingTest, HostShiftReachesTheLayoutKeyRule) {
     Machine expected = build_machine_from_config(Config{});
     set_layout_key(expected.psg, 0, true, shift);
     Machine actual = build_machine_from_config(Config{});
-    handle_key_event(actual, key_event(SDL_KEYDOWN, SDLK_QUOTE, SDL_SCANCODE_APOSTROPHE, MAIN_WINDOW, mod), routing);
+    handle_key_event(actual, key_event(SDL_KEYDOWN, SDLK_QUOTE, SDL_SCANCODE_APOSTROPHE, KEYBOARD_TEST_MAIN_WINDOW, mod), routing);
     EXPECT_EQ(actual.psg.keyboard_matrix, expected.psg.keyboard_matrix);
     EXPECT_EQ(actual.psg.key_events, expected.psg.key_events);
   }
@@ -103,9 +103,9 @@ TEST_F(KeyRoutingTest, HostShiftReachesTheLayoutKeyRule) {
 
 TEST_F(KeyRoutingTest, UnidentifiedKeysAreIgnored) {
   const auto before = machine.psg.keyboard_matrix;
-  handle_key_event(machine, key_event(SDL_KEYDOWN, SDLK_UNKNOWN, SDL_SCANCODE_8, MAIN_WINDOW), routing);
-  handle_key_event(machine, key_event(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_UNKNOWN, MAIN_WINDOW), routing);
-  handle_key_event(machine, key_event(SDL_KEYDOWN, SDLK_F1, SDL_SCANCODE_F1, MAIN_WINDOW), routing);
+  handle_key_event(machine, key_event(SDL_KEYDOWN, SDLK_UNKNOWN, SDL_SCANCODE_8, KEYBOARD_TEST_MAIN_WINDOW), routing);
+  handle_key_event(machine, key_event(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_UNKNOWN, KEYBOARD_TEST_MAIN_WINDOW), routing);
+  handle_key_event(machine, key_event(SDL_KEYDOWN, SDLK_F1, SDL_SCANCODE_F1, KEYBOARD_TEST_MAIN_WINDOW), routing);
   EXPECT_EQ(machine.psg.keyboard_matrix, before);
   EXPECT_TRUE(machine.psg.key_events.empty());
 }

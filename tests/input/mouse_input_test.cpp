@@ -11,10 +11,10 @@
 namespace corvina {
 namespace {
 
-constexpr uint32_t MAIN_WINDOW = 2;
+constexpr uint32_t MOUSE_TEST_MAIN_WINDOW = 2;
 constexpr uint32_t STATUS_WINDOW = 4;
 
-SDL_Event button_event(bool pressed, uint8_t button, uint32_t window = MAIN_WINDOW) {
+SDL_Event button_event(bool pressed, uint8_t button, uint32_t window = MOUSE_TEST_MAIN_WINDOW) {
   SDL_Event event{};
   event.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
   event.button.windowID = window;
@@ -23,7 +23,7 @@ SDL_Event button_event(bool pressed, uint8_t button, uint32_t window = MAIN_WIND
   return event;
 }
 
-SDL_Event motion_event(int32_t xrel, int32_t yrel, uint32_t window = MAIN_WINDOW) {
+SDL_Event motion_event(int32_t xrel, int32_t yrel, uint32_t window = MOUSE_TEST_MAIN_WINDOW) {
   SDL_Event event{};
   event.type = SDL_MOUSEMOTION;
   event.motion.windowID = window;
@@ -53,7 +53,7 @@ class MouseCaptureTest : public ::testing::Test {
 
   Machine machine = build_machine_from_config(Config{});
   bool captured = false;
-  MouseRouting routing{.main_window_id = MAIN_WINDOW, .panel_open = false};
+  MouseRouting routing{.main_window_id = MOUSE_TEST_MAIN_WINDOW, .panel_open = false};
   std::vector<bool> relative_calls;
 };
 

@@ -236,11 +236,11 @@ TEST(PpiPorts, ModeWordClearsTheOutputs) {
 
 TEST(PpiPorts, BitSetResetChangesOnePortCBit) {
   // Control words with bit 7 clear: bits 3-1 the bit number, bit 0 its value.
-  struct Step {
+  struct PortStep {
     uint8_t control_word;
     uint8_t port_c_after;
   };
-  constexpr std::array<Step, 8> kSteps = {{
+  constexpr std::array<PortStep, 8> kSteps = {{
       {0x09, 0x10},  // bit 4 set: tape motor on
       {0x01, 0x11},  // bit 0 set: keyboard line 1
       {0x07, 0x19},  // bit 3 set: keyboard line 9
@@ -251,7 +251,7 @@ TEST(PpiPorts, BitSetResetChangesOnePortCBit) {
       {0x0C, 0x09},  // bit 6 clear: inactive
   }};
   Chips chips;
-  for (const Step& step : kSteps) {
+  for (const PortStep& step : kSteps) {
     SCOPED_TRACE(testing::Message() << "control word 0x" << std::hex << int(step.control_word));
     ppi_write(chips.ppi, kControl, step.control_word, chips.psg);
     EXPECT_EQ(chips.ppi.port_c, step.port_c_after);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text_format.h"
 #include "corvina/panels/keyboard_panel.h"
 #include "support/ui/headless_ui.h"
 
@@ -37,7 +38,7 @@ VirtualKeySet keys(std::initializer_list<MatrixPosition> positions) { return Vir
 std::string text(const VirtualKeySet& set) {
   std::string out = "{";
   for (const MatrixPosition& p : set) {
-    out += "(" + std::to_string(p.row) + "," + std::to_string(p.bit) + ")";
+    out += format("({},{})", p.row, p.bit);
   }
   return out + "}";
 }

@@ -42,7 +42,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* MAIN_TITLE = "Corvina - 2.1.0";
+constexpr const char* CONFIG_TEST_MAIN_TITLE = "Corvina - 2.1.0";
 
 // Sets an environment variable for the life of the object (the program
 // inherits the test's environment).
@@ -220,7 +220,7 @@ TEST(ConfigWindow, DiskInsertedThroughTheWindowIsCataloguedByCat) {
   ASSERT_TRUE(program.started());
   test::XSession x;
   ASSERT_TRUE(x.ok());
-  const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 15s);
+  const std::optional<unsigned long> main = x.wait_for_window(CONFIG_TEST_MAIN_TITLE, 15s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
   expect_window_shows(x, *main, ready, 30s, "Ready");
 

@@ -312,7 +312,9 @@ TEST_F(UiWindows, StatusDotAndDiskDotWhileTheDiskIsRead) {
   // Each sector read shows the dots for a frame or two. A BASIC loop of CAT
   // keeps reading the directory, so a slow screenshot on a loaded machine
   // still meets a transfer (a single game load could end between two).
-  start({"--disk", disk.string(), "--autocmd", "10 cat:goto 10\nrun"});
+  // Typing the loop takes a few emulated seconds, many more on a starved
+  // machine: hence the long deadline below.
+  start({"--disk", disk.string(), "--autocmd", "1 cat:goto 1\nrun"});
   if (HasFatalFailure() || IsSkipped()) return;
   x_->press_key(main_, "F12");
   ASSERT_TRUE(x_->wait_until([&] { return x_->is_viewable(status_); }, 5s));
@@ -341,7 +343,7 @@ TEST_F(UiWindows, StatusDotAndDiskDotWhileTheDiskIsRead) {
         }
         return status_dot && disk_dot;
       },
-      30s);
+      90s);
   if (!status_dot || !disk_dot) dump(tool_->region(status_, 0, 0, 900, 1250), "corvina_status");
   EXPECT_TRUE(status_dot) << "red dot in the status window during the transfer";
   EXPECT_TRUE(disk_dot) << "disk-activity dot in the main window";
