@@ -10,37 +10,16 @@
 
 #include "corvina/app/app_windows.h"
 #include "program_harness.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace corvina {
 namespace {
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(ProgramStart, AVideoDriverThatCannotStartEndsWithTheErrorLine) {
   if (test::program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
   test::TempHome home(true);
-  const ScopedEnv driver("SDL_VIDEODRIVER", "bogus");
+  const test::ScopedEnv driver("SDL_VIDEODRIVER", "bogus");
   test::ProgramProcess program({"--disk", "nothing.dsk"});
   ASSERT_TRUE(program.started());
   EXPECT_EQ(program.wait_exit(std::chrono::seconds(20)), 1);
@@ -49,7 +28,7 @@ TEST(ProgramStart, AVideoDriverThatCannotStartEndsWithTheErrorLine) {
 
 // A set-up step that fails returns SDL's text and leaves nothing behind.
 TEST(AppWindowsSetUp, AFailureReleasesWhatWasBuilt) {
-  const ScopedEnv driver("SDL_VIDEODRIVER", "bogus");
+  const test::ScopedEnv driver("SDL_VIDEODRIVER", "bogus");
   Result<std::unique_ptr<AppWindows>> windows = create_app_windows(false);
   ASSERT_FALSE(windows.ok());
   EXPECT_EQ(windows.error().message, "bogus not available");

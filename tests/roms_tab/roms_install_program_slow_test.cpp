@@ -20,6 +20,7 @@
 #include "core/video.h"
 #include "program_harness.h"
 #include "support/rom_machine.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/testdata.h"
 #include "support/xvfb.h"
@@ -41,19 +42,6 @@ constexpr int INSTALL_BUTTON_X = 54;
 constexpr int INSTALL_BUTTON_Y = 164;
 
 size_t picture_hash(std::string_view rgb) { return std::hash<std::string_view>{}(rgb); }
-
-// Sets an environment variable for the test's lifetime (the program started
-// by the test inherits it).
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) { setenv(name, value.c_str(), 1); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  ~ScopedEnv() { unsetenv(name_); }
-
- private:
-  const char* name_;
-};
 
 std::array<uint8_t, 3> pixel(const test::WindowPicture& picture, int x, int y) {
   const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)) * 3;
@@ -91,9 +79,9 @@ TEST(RomsInstallProgram, ConsentAndInstallInTheWindowBootToReady) {
                                   {"CPCADOS.ROM", test::read_file_bytes(amsdos_rom), test::ZipMethod::Deflate}}));
   test::put_file(server.files_dir() / "AmstradDiag.zip",
                  test::build_zip({{"AmstradDiagUpper.rom", test::read_file_bytes(diag_rom)}}));
-  const ScopedEnv main_url("CORVINA_ROM_ARCHIVE_URL", server.url("files/azerty.zip"));
-  const ScopedEnv diag_url("CORVINA_DIAGNOSTIC_ROM_ARCHIVE_URL", server.url("files/AmstradDiag.zip"));
-  const ScopedEnv ca_file("CORVINA_INSTALLER_CA_FILE", server.ca_file().string());
+  const test::ScopedEnv main_url("CORVINA_ROM_ARCHIVE_URL", server.url("files/azerty.zip"));
+  const test::ScopedEnv diag_url("CORVINA_DIAGNOSTIC_ROM_ARCHIVE_URL", server.url("files/AmstradDiag.zip"));
+  const test::ScopedEnv ca_file("CORVINA_INSTALLER_CA_FILE", server.ca_file().string());
 
   test::ProgramProcess program({});
   ASSERT_TRUE(program.started());

@@ -32,6 +32,7 @@
 #include "program_harness.h"
 #include "support/rom_machine.h"
 #include "support/screen_text.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/testdata.h"
 #include "support/ui/headless_ui.h"
@@ -43,29 +44,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* CONFIG_TEST_MAIN_TITLE = "Corvina - 2.1.0";
-
-// Sets an environment variable for the life of the object (the program
-// inherits the test's environment).
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-  ~ScopedVariable() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 size_t picture_hash(const std::vector<uint8_t>& rgb) {
   return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(rgb.data()), rgb.size()));
@@ -215,7 +193,7 @@ TEST(ConfigWindow, DiskInsertedThroughTheWindowIsCataloguedByCat) {
   const std::optional<ItemBox> insert_button = drive_a_insert_button();
   ASSERT_TRUE(insert_button.has_value()) << "drive A's Insert button is not in the window";
 
-  const ScopedVariable answer("CORVINA_FILE_DIALOG_ANSWER", disk.string());
+  const test::ScopedEnv answer("CORVINA_FILE_DIALOG_ANSWER", disk.string());
   test::ProgramProcess program({});
   ASSERT_TRUE(program.started());
   test::XSession x;

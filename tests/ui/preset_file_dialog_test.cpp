@@ -11,36 +11,12 @@
 
 #include "core/machine.h"
 #include "corvina/app/app_state.h"
+#include "support/scoped_env.h"
 
 namespace corvina {
 namespace {
 
 constexpr const char* VARIABLE = "CORVINA_FILE_DIALOG_ANSWER";
-
-// Sets (or, with nullptr, removes) the variable for the life of the object.
-class ScopedAnswerVariable {
- public:
-  explicit ScopedAnswerVariable(const char* value) {
-    if (const char* old = std::getenv(VARIABLE)) old_ = old;
-    if (value != nullptr) {
-      setenv(VARIABLE, value, 1);
-    } else {
-      unsetenv(VARIABLE);
-    }
-  }
-  ScopedAnswerVariable(const ScopedAnswerVariable&) = delete;
-  ScopedAnswerVariable& operator=(const ScopedAnswerVariable&) = delete;
-  ~ScopedAnswerVariable() {
-    if (old_) {
-      setenv(VARIABLE, old_->c_str(), 1);
-    } else {
-      unsetenv(VARIABLE);
-    }
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 const PresetFileDialog* as_preset(const std::unique_ptr<FileDialog>& dialog) {
   return dynamic_cast<const PresetFileDialog*>(dialog.get());
@@ -74,7 +50,7 @@ TEST(FileDialogChoice, ThePresetAnswerReplacesGtkOnlyWhenTheVariableNamesAPath) 
   };
   for (const ChoiceCase& c : cases) {
     SCOPED_TRACE(c.variable == nullptr ? "(unset)" : c.variable);
-    const ScopedAnswerVariable variable(c.variable);
+    const test::ScopedEnv variable(VARIABLE, c.variable);
     // Both the pure choice and what the environment gives. GTK's dialog is
     // never opened here: it would need a display.
     for (const std::unique_ptr<FileDialog>& dialog : {choose_file_dialog(c.variable), file_dialog_from_environment()}) {
@@ -92,14 +68,14 @@ TEST(FileDialogChoice, ThePresetAnswerReplacesGtkOnlyWhenTheVariableNamesAPath) 
 // reaches the configuration window's "Insert…" buttons.
 TEST(FileDialogChoice, TheProgramStateTakesItsDialogFromTheEnvironment) {
   {
-    const ScopedAnswerVariable variable("/media/cpcrogue.dsk");
+    const test::ScopedEnv variable(VARIABLE, "/media/cpcrogue.dsk");
     const AppState state(build_machine_from_config(Config{}), std::nullopt, false);
     ASSERT_NE(state.file_dialog, nullptr);
     EXPECT_EQ(state.file_dialog->open_file({"Disk image", "dsk", std::nullopt}),
               std::filesystem::path("/media/cpcrogue.dsk"));
   }
   {
-    const ScopedAnswerVariable variable(nullptr);
+    const test::ScopedEnv variable(VARIABLE, nullptr);
     const AppState state(build_machine_from_config(Config{}), std::nullopt, false);
     EXPECT_EQ(as_preset(state.file_dialog), nullptr);
   }
