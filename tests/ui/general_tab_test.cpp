@@ -14,6 +14,7 @@
 #include "core/machine.h"
 #include "corvina/panels/config_panel.h"
 #include "corvina/panels/file_dialog.h"
+#include "config_window_inputs.h"
 #include "support/temp_dir.h"
 #include "support/ui/headless_ui.h"
 
@@ -31,29 +32,17 @@ class NoDialog : public FileDialog {
 
 TEST(GeneralTab, DrawingAloneSendsNothingAndChangesNothing) {
   test::HeadlessUi ui({900, 900});
-  Machine machine = build_machine_from_config(Config{});
-  CommandChannel channel = new_command_channel();
-  ConfigPanelState state;
-  std::optional<ZoomLevel> pending;
-  float keyboard_size = 0.33f;
-  bool dot = true;
-  CrtSettings crt;
+  test::ConfigWindowInputs in;
   NoDialog dialog;
-  ui.frames(20, [&] {
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(880, 880));
-    ImGui::Begin("Configuration");
-    const ConfigPanelFrame frame{1.0f, machine, channel.sender, pending, ZoomLevel::X2,
-                                 keyboard_size, dot, crt, &dialog};
-    draw_config_panel(state, frame);
-    ImGui::End();
-  });
-  EXPECT_FALSE(channel.receiver.try_receive().has_value());
-  EXPECT_FALSE(pending.has_value());
-  EXPECT_EQ(keyboard_size, 0.33f);
-  EXPECT_TRUE(dot);
+  in.dialog = &dialog;
+  in.zoom = ZoomLevel::X2;
+  ui.frames(20, [&] { in.draw(ImVec2(0, 0), ImVec2(880, 880)); });
+  EXPECT_FALSE(in.channel.receiver.try_receive().has_value());
+  EXPECT_FALSE(in.pending_zoom.has_value());
+  EXPECT_EQ(in.keyboard_size, 0.33f);
+  EXPECT_TRUE(in.dot);
   EXPECT_EQ(dialog.opened, 0);
-  EXPECT_EQ(machine.volume, DEFAULT_VOLUME);
+  EXPECT_EQ(in.machine.volume, DEFAULT_VOLUME);
 }
 
 TEST(GeneralTab, PercentShownRoundsHalvesAwayFromZero) {
@@ -124,22 +113,8 @@ TEST(GeneralTab, AFailedSaveReportsTheFirstErrorOnce) {
 // wholly inside the main window, so none of its text is cut off.
 TEST(GeneralTab, ExtraRamTooltipFitsInTheMainWindow) {
   test::HeadlessUi ui({800, 600});
-  Machine machine = build_machine_from_config(Config{});
-  CommandChannel channel = new_command_channel();
-  ConfigPanelState state;
-  std::optional<ZoomLevel> pending;
-  float keyboard_size = 0.33f;
-  bool dot = true;
-  CrtSettings crt;
-  const auto draw = [&] {
-    ImGui::SetNextWindowPos(ImVec2(8, 8));
-    ImGui::SetNextWindowSize(ImVec2(420, 0));
-    ImGui::Begin("Configuration");
-    const ConfigPanelFrame frame{1.0f, machine, channel.sender, pending, ZoomLevel::X1, keyboard_size, dot, crt,
-                                 nullptr};
-    draw_config_panel(state, frame);
-    ImGui::End();
-  };
+  test::ConfigWindowInputs in;
+  const auto draw = [&] { in.draw(ImVec2(8, 8), ImVec2(420, 0)); };
   ui.frames(3, draw);
   ImGuiWindow* window = ImGui::FindWindowByName("Configuration");
   ASSERT_NE(window, nullptr);

@@ -13,6 +13,7 @@
 #include "corvina/panels/config_panel.h"
 #include "corvina/panels/config_text.h"
 #include "corvina/ui/ui_fonts.h"
+#include "config_window_inputs.h"
 #include "support/ui/headless_ui.h"
 
 namespace corvina {
@@ -37,23 +38,10 @@ TEST(HelpTab, EveryLineCanBeScrolledIntoViewAtTheDefaultWidth) {
   for (const float scale : {1.0f, 2.5f}) {
     SCOPED_TRACE(scale);
     test::HeadlessUi ui({800 * scale, 1000 * scale});
-    Machine machine = build_machine_from_config(Config{});
-    CommandChannel channel = new_command_channel();
-    ConfigPanelState state;
-    state.selected_tab = ConfigTab::Help;
-    std::optional<ZoomLevel> pending;
-    float keyboard_size = 0.33f;
-    bool dot = true;
-    CrtSettings crt;
-    const auto draw = [&] {
-      ImGui::SetNextWindowPos(ImVec2(8, 8));
-      ImGui::SetNextWindowSize(ImVec2(420.0f * scale, 0.0f));
-      ImGui::Begin("Configuration");
-      const ConfigPanelFrame frame{scale, machine, channel.sender, pending, ZoomLevel::X1, keyboard_size, dot, crt,
-                                   nullptr};
-      draw_config_panel(state, frame);
-      ImGui::End();
-    };
+    test::ConfigWindowInputs in;
+    in.state.selected_tab = ConfigTab::Help;
+    in.scale = scale;
+    const auto draw = [&] { in.draw(ImVec2(8, 8), ImVec2(420.0f * scale, 0.0f)); };
     ui.frames(4, draw);
     ImGuiWindow* area = nullptr;
     for (ImGuiWindow* window : ui.context()->Windows) {
