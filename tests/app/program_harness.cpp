@@ -1,5 +1,7 @@
 #include "program_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -13,7 +15,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
+
+#include "core/step.h"
+#include "support/rom_machine.h"
 
 extern char** environ;
 
@@ -292,6 +298,40 @@ size_t differing_pixels(const WindowPicture& picture, const FrameBuffer& frame) 
     }
   }
   return differing;
+}
+
+size_t picture_hash(std::span<const uint8_t> rgb) {
+  return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(rgb.data()), rgb.size()));
+}
+
+ReferenceFrames reference_frames(const std::filesystem::path& os, const std::filesystem::path& amsdos,
+                                 const std::function<void(Machine&)>& prepare, int prepare_at,
+                                 std::optional<Autotype> typing, int from, int to) {
+  Result<Machine> built = build_rom_machine(os, amsdos);
+  EXPECT_TRUE(built.ok());
+  ReferenceFrames reference{{}, {}, std::move(built).value()};
+  for (int frame = 0; frame < to; ++frame) {
+    if (frame == prepare_at && prepare) prepare(reference.machine);
+    run_frame(reference.machine, frame >= prepare_at && typing ? &*typing : nullptr);
+    if (frame < from) continue;
+    render_screen(reference.machine, reference.last);
+    reference.hashes.insert(picture_hash(reference.last.pixels));
+  }
+  return reference;
+}
+
+void expect_window_shows(XSession& x, unsigned long window, const ReferenceFrames& reference,
+                         std::chrono::milliseconds timeout, const char* what) {
+  WindowPicture picture;
+  const bool shown = x.wait_until(
+      [&] {
+        picture = x.picture(window);
+        return reference.hashes.contains(picture_hash(picture.rgb));
+      },
+      timeout);
+  EXPECT_TRUE(shown) << what << ": the window never showed a reference frame; " << picture.width << " x "
+                     << picture.height << ", " << differing_pixels(picture, reference.last)
+                     << " pixels differ from the last reference frame";
 }
 
 }  // namespace corvina::test

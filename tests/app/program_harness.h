@@ -8,11 +8,16 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "core/autotype.h"
+#include "core/machine.h"
 #include "core/video.h"
 
 struct _XDisplay;
@@ -97,5 +102,25 @@ class XSession {
 
 // The picture compared with a rendered frame: the number of differing pixels.
 size_t differing_pixels(const WindowPicture& picture, const FrameBuffer& frame);
+
+// Pictures are compared by a hash of their RGB bytes.
+size_t picture_hash(std::span<const uint8_t> rgb);
+
+// The frames [from, to) of a headless machine built from the test ROMs, run
+// as the program's main loop runs it, by hash. `prepare` runs before frame
+// number `prepare_at`, and the typing starts there.
+struct ReferenceFrames {
+  std::unordered_set<size_t> hashes;
+  FrameBuffer last;  // for the message when nothing matches
+  Machine machine;   // as it stands after the last frame
+};
+ReferenceFrames reference_frames(const std::filesystem::path& os, const std::filesystem::path& amsdos,
+                                 const std::function<void(Machine&)>& prepare, int prepare_at,
+                                 std::optional<Autotype> typing, int from, int to);
+
+// Waits until the window shows one of the reference frames; the failed
+// expectation says how far the last picture was from the last frame.
+void expect_window_shows(XSession& x, unsigned long window, const ReferenceFrames& reference,
+                         std::chrono::milliseconds timeout, const char* what);
 
 }  // namespace corvina::test

@@ -39,35 +39,6 @@ constexpr const char* MAIN_TITLE = "Corvina - 2.1.0";
 constexpr const char* STATUS_TITLE = "Amstrad CPC 6128 - Machine Status";
 constexpr const char* CONSOLE_TITLE = "Amstrad CPC 6128 - Console";
 
-size_t picture_hash(std::string_view rgb) { return std::hash<std::string_view>{}(rgb); }
-
-// The frames a headless machine renders between two frame numbers, by hash.
-struct ReferenceFrames {
-  std::unordered_set<size_t> hashes;
-  FrameBuffer last;  // for the message when nothing matches
-  Machine machine;   // as it stands after the last frame
-};
-
-// Runs `prepare` on a machine built from the test ROMs, then frames as the
-// program's main loop does, keeping frames [from, to).
-ReferenceFrames reference_frames(const std::filesystem::path& os, const std::filesystem::path& amsdos,
-                                 const std::function<void(Machine&)>& prepare, std::optional<Autotype> typing,
-                                 int from, int to) {
-  Result<Machine> built = test::build_rom_machine(os, amsdos);
-  EXPECT_TRUE(built.ok());
-  ReferenceFrames reference{{}, {}, std::move(built).value()};
-  if (prepare) prepare(reference.machine);
-  for (int frame = 0; frame < to; ++frame) {
-    run_frame(reference.machine, typing ? &*typing : nullptr);
-    if (frame < from) continue;
-    render_screen(reference.machine, reference.last);
-    const std::string_view bytes(reinterpret_cast<const char*>(reference.last.pixels.data()),
-                                 reference.last.pixels.size());
-    reference.hashes.insert(picture_hash(bytes));
-  }
-  return reference;
-}
-
 class ProgramWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -85,22 +56,6 @@ class ProgramWindow : public ::testing::Test {
     std::filesystem::copy_file(amsdos_, home_.rom_dir() / "AMSDOS.ROM");
   }
 
-  // Waits until the main window shows one of the reference frames.
-  void expect_window_shows(test::XSession& x, unsigned long window, const ReferenceFrames& reference,
-                           std::chrono::milliseconds timeout, const char* what) {
-    test::WindowPicture picture;
-    const bool shown = x.wait_until(
-        [&] {
-          picture = x.picture(window);
-          const std::string_view bytes(reinterpret_cast<const char*>(picture.rgb.data()), picture.rgb.size());
-          return reference.hashes.contains(picture_hash(bytes));
-        },
-        timeout);
-    EXPECT_TRUE(shown) << what << ": the window never showed a reference frame; " << picture.width << " x "
-                       << picture.height << ", " << test::differing_pixels(picture, reference.last)
-                       << " pixels differ from the last reference frame";
-  }
-
   test::TempHome home_{true};
   std::filesystem::path os_;
   std::filesystem::path amsdos_;
@@ -115,7 +70,7 @@ std::string signed_on_text(const Machine& machine, const std::filesystem::path& 
 TEST_F(ProgramWindow, BootsToReadyAndTheWindowsAndKeysWork) {
   CORVINA_REQUIRE_XVFB(display);
   // BASIC is at its prompt by the 44th frame; the picture is still from then on.
-  const ReferenceFrames ready = reference_frames(os_, amsdos_, nullptr, std::nullopt, 60, 120);
+  const test::ReferenceFrames ready = test::reference_frames(os_, amsdos_, nullptr, 0, std::nullopt, 60, 120);
   ASSERT_EQ(ready.hashes.size(), 1u);
   const std::string text = signed_on_text(ready.machine, os_);
   ASSERT_NE(text.find("Amstrad 128K Microcomputer  (f3)"), std::string::npos) << text;
@@ -128,7 +83,7 @@ TEST_F(ProgramWindow, BootsToReadyAndTheWindowsAndKeysWork) {
   const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 15s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
   EXPECT_EQ(x.size(*main), (std::pair<int, int>{800, 600}));
-  expect_window_shows(x, *main, ready, 30s, "Ready");
+  test::expect_window_shows(x, *main, ready, 30s, "Ready");
 
   // The two debugging windows exist from the start, hidden.
   const std::optional<unsigned long> status = x.find_window(STATUS_TITLE);
@@ -155,7 +110,7 @@ TEST_F(ProgramWindow, BootsToReadyAndTheWindowsAndKeysWork) {
   EXPECT_TRUE(x.wait_until([&] { return x.size(*main) == std::pair<int, int>{800, 600}; }, 5s));
   EXPECT_EQ(x.fullscreen_requests(*main), std::vector<long>{0});
   // The picture is unchanged by the round trip.
-  expect_window_shows(x, *main, ready, 5s, "Ready after the zoom keys");
+  test::expect_window_shows(x, *main, ready, 5s, "Ready after the zoom keys");
 
   // F12 and F11 in the main window show the status and console windows.
   x.press_key(*main, "F12");
@@ -179,8 +134,8 @@ TEST_F(ProgramWindow, TypesTheAutocmdTextAndEndsOnSigterm) {
   CORVINA_REQUIRE_XVFB(display);
   // The typing starts after 3 s (150 frames) and takes 1 s; then a still
   // picture. (The AZERTY typing table has no "*", so 6*7 would be typed as 67.)
-  const ReferenceFrames typed =
-      reference_frames(os_, amsdos_, nullptr, parse_autotype_text("print 50-8\n"), 300, 340);
+  const test::ReferenceFrames typed =
+      test::reference_frames(os_, amsdos_, nullptr, 0, parse_autotype_text("print 50-8\n"), 300, 340);
   ASSERT_EQ(typed.hashes.size(), 1u);
   const std::string text = signed_on_text(typed.machine, os_);
   ASSERT_NE(text.find(" 42"), std::string::npos) << text;
@@ -189,7 +144,7 @@ TEST_F(ProgramWindow, TypesTheAutocmdTextAndEndsOnSigterm) {
   test::XSession x;
   const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 15s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
-  expect_window_shows(x, *main, typed, 60s, "print 50-8");
+  test::expect_window_shows(x, *main, typed, 60s, "print 50-8");
   EXPECT_EQ(program.stop(SIGTERM), 0);
 }
 
@@ -198,14 +153,14 @@ TEST_F(ProgramWindow, ShowsTheSnapshotsTitleScreen) {
   CORVINA_REQUIRE_TESTDATA(snapshot, "media/cpcrogue.sna");
   const auto load = [&](Machine& machine) { ASSERT_TRUE(read_snapshot_file(machine, snapshot).ok()); };
   // The title is up after 4 s and cycles its colours.
-  const ReferenceFrames title = reference_frames(os_, amsdos_, load, std::nullopt, 250, 1000);
+  const test::ReferenceFrames title = test::reference_frames(os_, amsdos_, load, 0, std::nullopt, 250, 1000);
   EXPECT_NE(signed_on_text(title.machine, os_).find("PRESS ENTER TO START"), std::string::npos);
 
   test::ProgramProcess program({"--snapshot", snapshot.string()});
   test::XSession x;
   const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 15s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
-  expect_window_shows(x, *main, title, 40s, "cpcrogue.sna");
+  test::expect_window_shows(x, *main, title, 40s, "cpcrogue.sna");
   EXPECT_EQ(program.stop(SIGTERM), 0);
 }
 
@@ -213,15 +168,15 @@ TEST_F(ProgramWindow, RunsTheGameFromTheDisk) {
   CORVINA_REQUIRE_XVFB(display);
   CORVINA_REQUIRE_TESTDATA(disk, "media/cpcrogue.dsk");
   const auto insert = [&](Machine& machine) { ASSERT_TRUE(insert_disk_a(machine, disk.string()).ok()); };
-  const ReferenceFrames title =
-      reference_frames(os_, amsdos_, insert, parse_autotype_text("run\"cpcrogue\n"), 600, 1100);
+  const test::ReferenceFrames title =
+      test::reference_frames(os_, amsdos_, insert, 0, parse_autotype_text("run\"cpcrogue\n"), 600, 1100);
   EXPECT_NE(signed_on_text(title.machine, os_).find("PRESS ENTER TO START"), std::string::npos);
 
   test::ProgramProcess program({"--disk", disk.string(), "--autocmd", "run\"cpcrogue"});
   test::XSession x;
   const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 15s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
-  expect_window_shows(x, *main, title, 90s, "run\"cpcrogue");
+  test::expect_window_shows(x, *main, title, 90s, "run\"cpcrogue");
   EXPECT_EQ(program.stop(SIGTERM), 0);
 }
 

@@ -45,35 +45,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* CONFIG_TEST_MAIN_TITLE = "Corvina - 2.1.0";
 
-size_t picture_hash(const std::vector<uint8_t>& rgb) {
-  return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(rgb.data()), rgb.size()));
-}
-
-// The frames [from, to) of a headless machine built from the test ROMs, run
-// as the program's main loop runs it, by hash; `prepare` runs before the
-// first frame number `prepare_at`.
-struct ReferenceFrames {
-  std::unordered_set<size_t> hashes;
-  FrameBuffer last;
-  Machine machine;
-};
-
-ReferenceFrames reference_frames(const std::filesystem::path& os, const std::filesystem::path& amsdos,
-                                 const std::function<void(Machine&)>& prepare, int prepare_at,
-                                 std::optional<Autotype> typing, int from, int to) {
-  Result<Machine> built = test::build_rom_machine(os, amsdos);
-  EXPECT_TRUE(built.ok());
-  ReferenceFrames reference{{}, {}, std::move(built).value()};
-  for (int frame = 0; frame < to; ++frame) {
-    if (frame == prepare_at && prepare) prepare(reference.machine);
-    run_frame(reference.machine, frame >= prepare_at && typing ? &*typing : nullptr);
-    if (frame < from) continue;
-    render_screen(reference.machine, reference.last);
-    reference.hashes.insert(picture_hash(reference.last.pixels));
-  }
-  return reference;
-}
-
 // Where an item of the configuration window reacts to the pointer.
 struct ItemBox {
   int min_x = 0;
@@ -147,21 +118,6 @@ std::vector<uint8_t> crop(const test::WindowPicture& picture, int x0, int y0, in
   return part;
 }
 
-// Waits until the main window shows one of the reference frames.
-void expect_window_shows(test::XSession& x, unsigned long window, const ReferenceFrames& reference,
-                         std::chrono::milliseconds timeout, const char* what) {
-  test::WindowPicture picture;
-  const bool shown = x.wait_until(
-      [&] {
-        picture = x.picture(window);
-        return reference.hashes.contains(picture_hash(picture.rgb));
-      },
-      timeout);
-  EXPECT_TRUE(shown) << what << ": the window never showed a reference frame; " << picture.width << " x "
-                     << picture.height << ", " << test::differing_pixels(picture, reference.last)
-                     << " pixels differ from the last reference frame";
-}
-
 TEST(ConfigWindow, DiskInsertedThroughTheWindowIsCataloguedByCat) {
   if (test::program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
   CORVINA_REQUIRE_TESTDATA(os, "roms/cpc6128fr.rom");
@@ -177,11 +133,11 @@ TEST(ConfigWindow, DiskInsertedThroughTheWindowIsCataloguedByCat) {
   // then on. The disk goes in at frame 60; the typing of "cat" starts 150
   // frames later and takes about a second; the catalogue is still well
   // before frame 600.
-  const ReferenceFrames ready = reference_frames(os, amsdos, nullptr, 0, std::nullopt, 60, 120);
+  const test::ReferenceFrames ready = test::reference_frames(os, amsdos, nullptr, 0, std::nullopt, 60, 120);
   ASSERT_EQ(ready.hashes.size(), 1u);
   const auto insert = [&](Machine& machine) { ASSERT_TRUE(insert_disk_a(machine, disk.string()).ok()); };
-  const ReferenceFrames catalogue =
-      reference_frames(os, amsdos, insert, 60, parse_autotype_text("cat\n"), 550, 650);
+  const test::ReferenceFrames catalogue =
+      test::reference_frames(os, amsdos, insert, 60, parse_autotype_text("cat\n"), 550, 650);
   ASSERT_EQ(catalogue.hashes.size(), 1u) << "the catalogue is not a still picture yet";
   const std::optional<test::ScreenFont> font = test::find_rom_font(test::read_file_bytes(os));
   ASSERT_TRUE(font.has_value());
@@ -200,11 +156,11 @@ TEST(ConfigWindow, DiskInsertedThroughTheWindowIsCataloguedByCat) {
   ASSERT_TRUE(x.ok());
   const std::optional<unsigned long> main = x.wait_for_window(CONFIG_TEST_MAIN_TITLE, 15s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
-  expect_window_shows(x, *main, ready, 30s, "Ready");
+  test::expect_window_shows(x, *main, ready, 30s, "Ready");
 
   // F6 opens the window over the picture.
   x.press_key(*main, "F6");
-  ASSERT_TRUE(x.wait_until([&] { return !ready.hashes.contains(picture_hash(x.picture(*main).rgb)); }, 5s))
+  ASSERT_TRUE(x.wait_until([&] { return !ready.hashes.contains(test::picture_hash(x.picture(*main).rgb)); }, 5s))
       << "F6 opened no window";
   std::this_thread::sleep_for(300ms);  // ImGui sizes a new window over its first frames
   // The drive line's label, left of the button (hovering the button does
@@ -218,10 +174,10 @@ TEST(ConfigWindow, DiskInsertedThroughTheWindowIsCataloguedByCat) {
 
   // F6 closes it: the Ready picture again, untouched.
   x.press_key(*main, "F6");
-  expect_window_shows(x, *main, ready, 5s, "Ready after closing the window");
+  test::expect_window_shows(x, *main, ready, 5s, "Ready after closing the window");
 
   for (const char* key : {"c", "a", "t", "Return"}) x.hold_key(*main, key, 120ms);
-  expect_window_shows(x, *main, catalogue, 30s, "cat");
+  test::expect_window_shows(x, *main, catalogue, 30s, "cat");
   EXPECT_EQ(program.stop(SIGTERM), 0);
   EXPECT_EQ(program.error_output(), "");
 }
