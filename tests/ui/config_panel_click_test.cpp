@@ -19,6 +19,7 @@
 #include "corvina/panels/config_panel.h"
 #include "corvina/panels/file_dialog.h"
 #include "corvina/panels/general_tab.h"
+#include "config_window_inputs.h"
 #include "support/temp_dir.h"
 #include "support/ui/headless_ui.h"
 
@@ -43,21 +44,15 @@ struct ItemSpan {
 };
 
 // The General tab in a fixed window, with every input the panel is given.
-class GeneralTabFixture : public ::testing::Test {
+class GeneralTabFixture : public ::testing::Test, protected test::ConfigWindowInputs {
  protected:
-  GeneralTabFixture() : ui({760, 1300}), machine(build_machine_from_config(Config{})) {
+  GeneralTabFixture() : ui({760, 1300}) {
     state.blank_disk_path = "fresh.dsk";
+    keyboard_size = 0.5f;
+    dialog = &chosen_dialog;
   }
 
-  void draw() {
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(740, 1280));
-    ImGui::Begin(WINDOW);
-    const ConfigPanelFrame frame{1.0f,          machine, channel.sender, pending_zoom, ZoomLevel::X1,
-                                 keyboard_size, dot,     crt,            &dialog};
-    draw_config_panel(state, frame);
-    ImGui::End();
-  }
+  void draw() { ConfigWindowInputs::draw(ImVec2(0, 0), ImVec2(740, 1280)); }
 
   // Sweeps the pointer over the window once and records where every item
   // is hovered. Hovering needs no click, so nothing is sent.
@@ -87,14 +82,7 @@ class GeneralTabFixture : public ::testing::Test {
   }
 
   test::HeadlessUi ui;
-  Machine machine;
-  CommandChannel channel = new_command_channel();
-  ConfigPanelState state;
-  std::optional<ZoomLevel> pending_zoom;
-  float keyboard_size = 0.5f;
-  bool dot = true;
-  CrtSettings crt;
-  ChosenFileDialog dialog;
+  ChosenFileDialog chosen_dialog;
 };
 
 struct ClickCase {
