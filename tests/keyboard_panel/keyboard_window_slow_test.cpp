@@ -177,7 +177,41 @@ void press_key(const std::string& window, const PicturePlacement& at, size_t key
   const int y = static_cast<int>(std::lround(at.top + (r.y0 + r.y1) / 2 * at.scale_y));
   // Held for several frames, so the firmware's keyboard scan sees the key.
   run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-      " sleep 0.08 mousedown 1 sleep 0.15 mouseup 1 sleep 0.15");
+      " sleep 0.08 mousedown 1 sleep 0.25 mouseup 1 sleep 0.15");
+}
+
+// Pixels of the screenshot's top `rows` rows that differ from the frame;
+// `first` names the first of them.
+int mismatches_above(const RgbaImage& shot, const FrameBuffer& frame, int rows, std::string& first) {
+  if (shot.width != static_cast<uint32_t>(FRAME_WIDTH) || shot.height != static_cast<uint32_t>(FRAME_HEIGHT)) {
+    first = "size " + std::to_string(shot.width) + " x " + std::to_string(shot.height);
+    return FRAME_WIDTH * FRAME_HEIGHT;
+  }
+  int mismatches = 0;
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < FRAME_WIDTH; ++x) {
+      const Rgb want = frame_pixel(frame, x, y);
+      const uint8_t* got = &shot.pixels[(static_cast<size_t>(y) * shot.width + x) * 4];
+      if (std::abs(got[0] - want.r) > 8 || std::abs(got[1] - want.g) > 8 || std::abs(got[2] - want.b) > 8) {
+        if (mismatches++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+      }
+    }
+  }
+  return mismatches;
+}
+
+// Screenshots until `done` accepts one or the time is up; the last one.
+template <typename Done>
+std::optional<RgbaImage> screenshot_until(const std::string& window, const std::filesystem::path& path,
+                                          std::chrono::milliseconds timeout, Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::optional<RgbaImage> shot;
+  do {
+    shot = screenshot(window, path);
+    if (shot && done(*shot)) break;
+    std::this_thread::sleep_for(200ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return shot;
 }
 
 TEST(KeyboardWindow, ClickingPrint7AndReturnMakesBasicPrint7) {
@@ -190,35 +224,8 @@ TEST(KeyboardWindow, ClickingPrint7AndReturnMakesBasicPrint7) {
   CORVINA_REQUIRE_XVFB(display);
   const test::TempDir scratch;
 
-  Program program({CORVINA_PROGRAM});
-  ASSERT_TRUE(program.started());
-  const std::optional<std::string> window = wait_for_main_window(program);
-  ASSERT_TRUE(window.has_value()) << "no main window";
-  run("xdotool windowfocus --sync " + *window);
-  // BASIC's "Ready" comes about 1.5 s of emulated time after power-on.
-  std::this_thread::sleep_for(2500ms);
-
-  // Through XTEST to the focused window: SDL does not reliably take keys sent
-  // to a window with XSendEvent (xdotool key --window).
-  run("xdotool key F7");
-  std::this_thread::sleep_for(500ms);
-  const std::optional<RgbaImage> shot = screenshot(*window, scratch.path() / "keyboard.png");
-  ASSERT_TRUE(shot.has_value());
-  const std::optional<PicturePlacement> picture = find_picture(*shot);
-  ASSERT_TRUE(picture.has_value()) << "no keyboard picture on screen";
-  // The picture keeps its aspect ratio.
-  EXPECT_NEAR(picture->scale_x, picture->scale_y, 0.02f * picture->scale_x);
-
-  for (size_t key : {KEY_P, KEY_R, KEY_I, KEY_N, KEY_T, SPACE, LEFT_SHIFT, KEY_7, RETURN_UPPER}) {
-    press_key(*window, *picture, key);
-  }
-  std::this_thread::sleep_for(500ms);
-
-  const std::optional<RgbaImage> typed = screenshot(*window, scratch.path() / "typed.png");
-  ASSERT_TRUE(typed.has_value());
-  program.stop();
-
-  // The same keys pressed headless, each through its matrix position.
+  // What the window must show: BASIC's Ready, then the same keys pressed
+  // headless, each through its matrix position.
   Result<Machine> built = test::build_rom_machine(os_rom, amsdos_rom);
   ASSERT_TRUE(built.ok()) << built.error().message;
   Machine& machine = built.value();
@@ -231,6 +238,8 @@ TEST(KeyboardWindow, ClickingPrint7AndReturnMakesBasicPrint7) {
   for (int frame = 0; frame < 100 && !has_row("Ready"); ++frame) run_frame(machine);
   ASSERT_TRUE(has_row("Ready"));
   for (int frame = 0; frame < 10; ++frame) run_frame(machine);
+  FrameBuffer ready;
+  render_screen(machine, ready);
   const auto set_key = [&](size_t key, bool down) {
     const VirtualKeyRect& r = VIRTUAL_KEY_RECTS[key];
     uint8_t& line = machine.psg.keyboard_matrix[r.line];
@@ -253,26 +262,50 @@ TEST(KeyboardWindow, ClickingPrint7AndReturnMakesBasicPrint7) {
   FrameBuffer expected;
   render_screen(machine, expected);
 
+  Program program({CORVINA_PROGRAM});
+  ASSERT_TRUE(program.started());
+  const std::optional<std::string> window = wait_for_main_window(program);
+  ASSERT_TRUE(window.has_value()) << "no main window";
+  run("xdotool windowfocus --sync " + *window);
+  // Keys clicked before BASIC's Ready would be lost: wait until the window
+  // shows it (a loaded machine may take many seconds).
+  std::string first;
+  const std::optional<RgbaImage> at_ready = screenshot_until(
+      *window, scratch.path() / "ready.png", 60s,
+      [&](const RgbaImage& shot) { return mismatches_above(shot, ready, FRAME_HEIGHT, first) == 0; });
+  ASSERT_TRUE(at_ready && mismatches_above(*at_ready, ready, FRAME_HEIGHT, first) == 0)
+      << "the window never showed Ready; first difference at " << first;
+
+  // Through XTEST to the focused window: SDL does not reliably take keys sent
+  // to a window with XSendEvent (xdotool key --window).
+  run("xdotool key F7");
+  std::optional<PicturePlacement> picture;
+  const std::optional<RgbaImage> shot =
+      screenshot_until(*window, scratch.path() / "keyboard.png", 20s, [&](const RgbaImage& image) {
+        picture = find_picture(image);
+        return picture.has_value();
+      });
+  ASSERT_TRUE(shot.has_value());
+  ASSERT_TRUE(picture.has_value()) << "no keyboard picture on screen";
+  // The picture keeps its aspect ratio.
+  EXPECT_NEAR(picture->scale_x, picture->scale_y, 0.02f * picture->scale_x);
+
+  for (size_t key : {KEY_P, KEY_R, KEY_I, KEY_N, KEY_T, SPACE, LEFT_SHIFT, KEY_7, RETURN_UPPER}) {
+    press_key(*window, *picture, key);
+  }
+
   // At the default size the window shows the 800 x 600 frame pixel for
   // pixel. Everything above the keyboard window (its title bar lies a little
   // above the picture) must match, the typed line and BASIC's answer
   // included.
-  ASSERT_EQ(typed->width, static_cast<uint32_t>(FRAME_WIDTH));
-  ASSERT_EQ(typed->height, static_cast<uint32_t>(FRAME_HEIGHT));
   const int rows_compared = std::clamp(static_cast<int>(picture->top) - 60, 0, FRAME_HEIGHT);
   ASSERT_GT(rows_compared, 320) << "the keyboard window covers the text rows";
-  int mismatches = 0;
-  std::string first;
-  for (int y = 0; y < rows_compared; ++y) {
-    for (int x = 0; x < FRAME_WIDTH; ++x) {
-      const Rgb want = frame_pixel(expected, x, y);
-      const uint8_t* got = &typed->pixels[(static_cast<size_t>(y) * typed->width + x) * 4];
-      if (std::abs(got[0] - want.r) > 8 || std::abs(got[1] - want.g) > 8 || std::abs(got[2] - want.b) > 8) {
-        if (mismatches++ == 0) first = std::to_string(x) + "," + std::to_string(y);
-      }
-    }
-  }
-  EXPECT_EQ(mismatches, 0) << "first at " << first;
+  const std::optional<RgbaImage> typed = screenshot_until(
+      *window, scratch.path() / "typed.png", 30s,
+      [&](const RgbaImage& image) { return mismatches_above(image, expected, rows_compared, first) == 0; });
+  program.stop();
+  ASSERT_TRUE(typed.has_value());
+  EXPECT_EQ(mismatches_above(*typed, expected, rows_compared, first), 0) << "first at " << first;
 }
 
 #else
