@@ -196,8 +196,10 @@ struct ErrorCase {
 TEST(CdtImage, ErrorTextsNameTheFaultAndItsPlace) {
   using test::CdtBuilder;
   const std::vector<uint8_t> header = CdtBuilder().bytes();
+  // The bytes without their last `drop` (erase, not resize: GCC 12 at -O1
+  // warns about the growing path of resize that cannot run here).
   auto cut = [](std::vector<uint8_t> bytes, size_t drop) {
-    bytes.resize(bytes.size() - drop);
+    bytes.erase(bytes.end() - static_cast<std::ptrdiff_t>(drop), bytes.end());
     return bytes;
   };
   const std::vector<ErrorCase> cases = {
