@@ -8,7 +8,6 @@
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,8 +19,6 @@
 
 #include "core/step.h"
 #include "support/rom_machine.h"
-
-extern char** environ;
 
 namespace corvina::test {
 namespace {
@@ -42,22 +39,15 @@ std::string program_path() {
 #endif
 }
 
-ProgramProcess::ProgramProcess(const std::vector<std::string>& args) {
+ProgramProcess::ProgramProcess(const std::vector<std::string>& args, ChildOptions options) {
   char stderr_template[] = "/tmp/corvina-program-stderr-XXXXXX";
   const int stderr_fd = mkstemp(stderr_template);
   if (stderr_fd < 0) return;
   stderr_path_ = stderr_template;
-  std::vector<std::string> argv_text = {program_path()};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : argv_text) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, stderr_fd, STDERR_FILENO);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) pid_ = pid;
-  posix_spawn_file_actions_destroy(&actions);
+  std::vector<std::string> argv = {program_path()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  options.stderr_fd = stderr_fd;
+  pid_ = spawn_tied_child(argv, options);
   close(stderr_fd);
 }
 
@@ -206,13 +196,17 @@ WindowPicture XSession::picture(unsigned long window) {
   return picture;
 }
 
-void XSession::click(unsigned long window, int x, int y, std::chrono::milliseconds step) {
+void XSession::move_pointer(unsigned long window, int x, int y) {
   int root_x = 0;
   int root_y = 0;
   Window child = 0;
   XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &root_x, &root_y, &child);
   XTestFakeMotionEvent(display_, -1, root_x, root_y, CurrentTime);
   XSync(display_, False);
+}
+
+void XSession::click(unsigned long window, int x, int y, std::chrono::milliseconds step) {
+  move_pointer(window, x, y);
   std::this_thread::sleep_for(step);
   XTestFakeButtonEvent(display_, 1, True, CurrentTime);
   XSync(display_, False);

@@ -19,6 +19,7 @@
 #include "core/autotype.h"
 #include "core/machine.h"
 #include "core/video.h"
+#include "support/child_process.h"
 
 struct _XDisplay;
 
@@ -26,7 +27,8 @@ namespace corvina::test {
 
 class ProgramProcess {
  public:
-  explicit ProgramProcess(const std::vector<std::string>& args);
+  // The program is killed with the test binary if that ends first.
+  explicit ProgramProcess(const std::vector<std::string>& args, ChildOptions options = {});
   ProgramProcess(const ProgramProcess&) = delete;
   ProgramProcess& operator=(const ProgramProcess&) = delete;
   ~ProgramProcess();  // SIGKILL if still running
@@ -35,7 +37,7 @@ class ProgramProcess {
   pid_t pid() const { return pid_; }
   // Sends the signal; waits up to `timeout` for the exit. The exit status, or
   // nothing when it did not end in time or ended by a signal.
-  std::optional<int> stop(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::optional<int> stop(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(30));
   // Waits for the program to end by itself.
   std::optional<int> wait_exit(std::chrono::milliseconds timeout);
   // The standard error output so far (without a sanitizer's closing
@@ -81,6 +83,8 @@ class XSession {
   // The same, with the key held for `hold` and a pause as long after it, so
   // the CPC firmware's keyboard scan (once a frame) sees one key stroke.
   void hold_key(unsigned long window, const std::string& keysym_name, std::chrono::milliseconds hold);
+  // Moves the pointer to (x, y) inside the window.
+  void move_pointer(unsigned long window, int x, int y);
   // Moves the pointer to (x, y) inside the window, then presses and
   // releases the left button, each step `step` apart: long enough for the
   // program to see it in a frame of its own.

@@ -80,7 +80,7 @@ TEST_F(ProgramWindow, BootsToReadyAndTheWindowsAndKeysWork) {
   ASSERT_TRUE(program.started());
   test::XSession x;
   ASSERT_TRUE(x.ok());
-  const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 15s);
+  const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 60s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
   EXPECT_EQ(x.size(*main), (std::pair<int, int>{800, 600}));
   test::expect_window_shows(x, *main, ready, 30s, "Ready");
@@ -101,32 +101,32 @@ TEST_F(ProgramWindow, BootsToReadyAndTheWindowsAndKeysWork) {
   // F2: x2; F4: fullscreen asked of the window manager; F4 again: x1, not x2.
   x.watch_root_requests();
   x.press_key(*main, "F2");
-  EXPECT_TRUE(x.wait_until([&] { return x.size(*main) == std::pair<int, int>{1600, 1200}; }, 5s));
+  EXPECT_TRUE(x.wait_until([&] { return x.size(*main) == std::pair<int, int>{1600, 1200}; }, 30s));
   x.press_key(*main, "F4");
   std::vector<long> requests;
-  EXPECT_TRUE(x.wait_until([&] { return !(requests = x.fullscreen_requests(*main)).empty(); }, 5s));
+  EXPECT_TRUE(x.wait_until([&] { return !(requests = x.fullscreen_requests(*main)).empty(); }, 30s));
   EXPECT_EQ(requests, std::vector<long>{1});
   x.press_key(*main, "F4");
-  EXPECT_TRUE(x.wait_until([&] { return x.size(*main) == std::pair<int, int>{800, 600}; }, 5s));
+  EXPECT_TRUE(x.wait_until([&] { return x.size(*main) == std::pair<int, int>{800, 600}; }, 30s));
   EXPECT_EQ(x.fullscreen_requests(*main), std::vector<long>{0});
   // The picture is unchanged by the round trip.
   test::expect_window_shows(x, *main, ready, 5s, "Ready after the zoom keys");
 
   // F12 and F11 in the main window show the status and console windows.
   x.press_key(*main, "F12");
-  EXPECT_TRUE(x.wait_until([&] { return x.is_viewable(*status); }, 5s));
+  EXPECT_TRUE(x.wait_until([&] { return x.is_viewable(*status); }, 30s));
   x.press_key(*main, "F11");
-  EXPECT_TRUE(x.wait_until([&] { return x.is_viewable(*console); }, 5s));
+  EXPECT_TRUE(x.wait_until([&] { return x.is_viewable(*console); }, 30s));
   // F11 in the status window does nothing; F12 there hides it.
   x.press_key(*status, "F11");
   x.press_key(*status, "F12");
-  EXPECT_TRUE(x.wait_until([&] { return !x.is_viewable(*status); }, 5s));
+  EXPECT_TRUE(x.wait_until([&] { return !x.is_viewable(*status); }, 30s));
   EXPECT_TRUE(x.is_viewable(*console));
   // Closing the console only hides it; closing the main window ends the program.
   x.request_close(*console);
-  EXPECT_TRUE(x.wait_until([&] { return !x.is_viewable(*console); }, 5s));
+  EXPECT_TRUE(x.wait_until([&] { return !x.is_viewable(*console); }, 30s));
   x.request_close(*main);
-  EXPECT_EQ(program.wait_exit(10s), 0) << program.error_output();
+  EXPECT_EQ(program.wait_exit(30s), 0) << program.error_output();
   EXPECT_EQ(program.error_output(), "");
 }
 
@@ -142,7 +142,7 @@ TEST_F(ProgramWindow, TypesTheAutocmdTextAndEndsOnSigterm) {
 
   test::ProgramProcess program({"--autocmd", "print 50-8"});
   test::XSession x;
-  const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 15s);
+  const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 60s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
   test::expect_window_shows(x, *main, typed, 60s, "print 50-8");
   EXPECT_EQ(program.stop(SIGTERM), 0);
@@ -158,7 +158,7 @@ TEST_F(ProgramWindow, ShowsTheSnapshotsTitleScreen) {
 
   test::ProgramProcess program({"--snapshot", snapshot.string()});
   test::XSession x;
-  const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 15s);
+  const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 60s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
   test::expect_window_shows(x, *main, title, 40s, "cpcrogue.sna");
   EXPECT_EQ(program.stop(SIGTERM), 0);
@@ -174,7 +174,7 @@ TEST_F(ProgramWindow, RunsTheGameFromTheDisk) {
 
   test::ProgramProcess program({"--disk", disk.string(), "--autocmd", "run\"cpcrogue"});
   test::XSession x;
-  const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 15s);
+  const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 60s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
   test::expect_window_shows(x, *main, title, 90s, "run\"cpcrogue");
   EXPECT_EQ(program.stop(SIGTERM), 0);
@@ -188,9 +188,22 @@ TEST(ProgramWithoutRoms, RunsAndEndsNormally) {
   test::TempHome home(true);
   test::ProgramProcess program({});
   test::XSession x;
-  const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 15s);
+  const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 60s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
-  std::this_thread::sleep_for(500ms);
+  // Running: the configuration panel is drawn over the (one-coloured)
+  // picture of a machine without ROMs.
+  EXPECT_TRUE(x.wait_until(
+      [&] {
+        const test::WindowPicture picture = x.picture(*main);
+        for (size_t i = 3; i + 2 < picture.rgb.size(); i += 3) {
+          if (!std::equal(picture.rgb.begin() + static_cast<std::ptrdiff_t>(i),
+                          picture.rgb.begin() + static_cast<std::ptrdiff_t>(i) + 3, picture.rgb.begin())) {
+            return true;
+          }
+        }
+        return false;
+      },
+      60s));
   EXPECT_EQ(program.stop(SIGTERM), 0);
   EXPECT_EQ(program.error_output(), "");
 }
@@ -217,31 +230,27 @@ TEST(ProgramWithoutVulkan, EndsWithTheErrorLine) {
   EXPECT_FALSE(x.find_window(MAIN_TITLE).has_value());
 }
 
-// Whether the process holds SIGTERM back (its start-up has begun).
-bool holds_sigterm(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("SigBlk:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) & (1ULL << (SIGTERM - 1))) != 0;
-  }
-  return false;
-}
-
 // A SIGTERM during start-up, before any window exists, still ends the
-// program normally.
+// program normally. The signal is made pending before the program's first
+// instruction (blocked and raised in the child before exec; both survive
+// exec), so it is there at every point of the start-up however slow the
+// machine is: the program must not unblock it before SDL's handler that
+// turns it into a quit event exists.
 TEST_F(ProgramWindow, SigtermDuringStartUpEndsNormally) {
   CORVINA_REQUIRE_XVFB(display);
-  test::ProgramProcess program({});
-  test::XSession x;
-  ASSERT_TRUE(x.wait_until([&] { return holds_sigterm(program.pid()); }, 10s));
-  EXPECT_EQ(program.stop(SIGTERM, 20s), 0) << program.error_output();
+  test::ChildOptions options;
+  sigaddset(&options.blocked, SIGTERM);
+  options.pending = {SIGTERM};
+  test::ProgramProcess program({}, options);
+  ASSERT_TRUE(program.started());
+  EXPECT_EQ(program.wait_exit(60s), 0) << program.error_output();
 }
 
 TEST_F(ProgramWindow, DiagnosticModeNamesItselfInTheTitle) {
   CORVINA_REQUIRE_XVFB(display);
   test::ProgramProcess program({"--diag"});
   test::XSession x;
-  EXPECT_TRUE(x.wait_for_window("Corvina - 2.1.0 - Diag ROM", 15s).has_value()) << program.error_output();
+  EXPECT_TRUE(x.wait_for_window("Corvina - 2.1.0 - Diag ROM", 60s).has_value()) << program.error_output();
   EXPECT_EQ(program.stop(SIGTERM), 0);
 }
 

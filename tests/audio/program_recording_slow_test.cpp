@@ -3,7 +3,7 @@
 // Slow: the program boots BASIC and types a line in real time.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
+#include "support/child_process.h"
 #include <sys/wait.h>
 
 #include <chrono>
@@ -18,7 +18,6 @@
 #include "support/testdata.h"
 #include "support/xvfb.h"
 
-extern char** environ;
 
 namespace corvina {
 namespace {
@@ -49,12 +48,8 @@ TEST(ProgramRecording, CopyTakenMidRunIsValidAndPeaksAtTheBasicTone) {
   test::EnvironmentVariable dump("AMSTRAD_AUDIO_DUMP", wav.string());
 
   const std::string program = CORVINA_PROGRAM;
-  std::vector<std::string> args = {program, "--autocmd", "SOUND 1,284"};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  const pid_t pid = test::spawn_tied_child({program, "--autocmd", "SOUND 1,284"});
+  ASSERT_GT(pid, 0);
 
   // The typing starts 3 s into the emulation and the tone lasts 0.2 s: wait
   // until the recording holds half a second past its first sound.

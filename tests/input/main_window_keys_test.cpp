@@ -29,7 +29,7 @@ int xdotool(const std::string& arguments) { return std::system(("xdotool " + arg
 // The X window id of the window with exactly this title, "" when none.
 std::string x11_window(const std::string& title) {
   std::string id;
-  FILE* pipe = ::popen(("xdotool search --name '^" + title + "$' 2>/dev/null").c_str(), "r");
+  FILE* pipe = ::popen(("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null").c_str(), "r");
   if (pipe == nullptr) return id;
   char buffer[64];
   if (std::fgets(buffer, sizeof buffer, pipe) != nullptr) id = buffer;
@@ -42,9 +42,10 @@ bool matrix_pressed(const AppState& state, MatrixPosition position) {
   return (state.machine.psg.keyboard_matrix[position.row] & (1U << position.bit)) == 0;
 }
 
-// Runs frames until `done` or `frames` frames have passed.
+// Runs frames until `done` or `frames` frames have passed (a generous bound:
+// X events reach a starved program late).
 bool run_frames_until(AppState& state, AppWindows& windows, const MainLoopSeams& seams,
-                      const std::function<bool()>& done, int frames = 100) {
+                      const std::function<bool()>& done, int frames = 1500) {
   for (int frame = 0; frame < frames; ++frame) {
     run_loop_frame(state, windows, seams);
     if (done()) return true;
@@ -65,18 +66,18 @@ TEST(MainWindowKeys, XdotoolKeyReachesTheMatrixAndItsReleaseArrivesFromTheConsol
   const MatrixPosition key_a = HOST_KEY_MATRIX[0].positions[0];
   const MatrixPosition key_b = HOST_KEY_MATRIX[1].positions[0];
 
-  run_frames_until(state, windows, seams, [] { return false; }, 10);  // windows mapped and drawn
-  const std::string main_window = x11_window(main_window_title(false));
-  ASSERT_FALSE(main_window.empty());
+  std::string main_window;
+  ASSERT_TRUE(run_frames_until(state, windows, seams,
+                               [&] { return !(main_window = x11_window(main_window_title(false))).empty(); }));
   ASSERT_EQ(xdotool("windowfocus --sync " + main_window), 0);
   ASSERT_EQ(xdotool("keydown a"), 0);
   EXPECT_TRUE(run_frames_until(state, windows, seams, [&] { return matrix_pressed(state, key_a); }));
 
   SDL_ShowWindow(windows.console_window.get());
   state.console_window_shown = true;
-  run_frames_until(state, windows, seams, [] { return false; }, 10);
-  const std::string console_window = x11_window(CONSOLE_WINDOW.title);
-  ASSERT_FALSE(console_window.empty());
+  std::string console_window;
+  ASSERT_TRUE(run_frames_until(state, windows, seams,
+                               [&] { return !(console_window = x11_window(CONSOLE_WINDOW.title)).empty(); }));
   ASSERT_EQ(xdotool("windowfocus --sync " + console_window), 0);
   // A press in the console window is the console's, not the CPC's...
   ASSERT_EQ(xdotool("keydown b"), 0);

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +11,7 @@
 #include <chrono>
 #include <vector>
 
-extern char** environ;
+#include "support/child_process.h"
 
 namespace corvina::test {
 
@@ -22,22 +21,18 @@ TestHttpsServer::TestHttpsServer(bool wrong_host) {
   const std::string work = work_.path().string();
   std::vector<std::string> args = {"python3", script, "--work", work};
   if (wrong_host) args.push_back("--wrong-host");
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
     error_ = "pipe failed";
     return;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-  const int spawned = ::posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  ChildOptions options;
+  options.search_path = true;
+  options.stdout_fd = pipe_fds[1];
+  pid_ = spawn_tied_child(args, options);
   ::close(pipe_fds[1]);
-  if (spawned != 0) {
+  const bool spawned = pid_ > 0;
+  if (!spawned) {
     pid_ = -1;
     ::close(pipe_fds[0]);
     error_ = "python3 could not be started";

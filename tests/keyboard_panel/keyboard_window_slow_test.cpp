@@ -7,7 +7,7 @@
 // same matrix positions are pressed in a headless machine.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
+#include "support/child_process.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,7 +33,6 @@
 #include "support/xvfb.h"
 #include "tools/keyboard_picture/palette.h"
 
-extern char** environ;
 
 namespace corvina {
 namespace {
@@ -58,14 +57,7 @@ constexpr size_t SPACE = 70;
 class Program {
  public:
   explicit Program(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) {
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-      pid_ = -1;
-    }
+    pid_ = test::spawn_tied_child(args);
   }
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -118,7 +110,7 @@ bool run(const std::string& command) { return std::system(command.c_str()) == 0;
 
 // The main window's X id, once it is mapped.
 std::optional<std::string> wait_for_main_window(Program& program) {
-  for (int i = 0; i < 100 && program.running(); ++i) {
+  for (int i = 0; i < 600 && program.running(); ++i) {
     const std::string id = output_of("xdotool search --onlyvisible --name '^Corvina - ' 2>/dev/null | head -n 1");
     if (!id.empty()) return id;
     std::this_thread::sleep_for(100ms);

@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "core/step.h"
 #include "core/video.h"
@@ -47,6 +49,19 @@ std::array<uint8_t, 3> pixel(const test::WindowPicture& picture, int x, int y) {
   const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)) * 3;
   if (picture.rgb.size() < at + 3) return {0, 0, 0};
   return {picture.rgb[at], picture.rgb[at + 1], picture.rgb[at + 2]};
+}
+
+// A rectangle of the picture's bytes, for comparing a control before and
+// after a click.
+std::vector<uint8_t> region(const test::WindowPicture& picture, int x, int y, int width, int height) {
+  std::vector<uint8_t> bytes;
+  for (int row = y; row < y + height; ++row) {
+    for (int column = x; column < x + width; ++column) {
+      const std::array<uint8_t, 3> p = pixel(picture, column, row);
+      bytes.insert(bytes.end(), p.begin(), p.end());
+    }
+  }
+  return bytes;
 }
 
 TEST(RomsInstallProgram, ConsentAndInstallInTheWindowBootToReady) {
@@ -87,14 +102,14 @@ TEST(RomsInstallProgram, ConsentAndInstallInTheWindowBootToReady) {
   ASSERT_TRUE(program.started());
   test::XSession x;
   ASSERT_TRUE(x.ok());
-  const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 15s);
+  const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 60s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
   ASSERT_EQ(x.size(*main), (std::pair<int, int>{800, 600}));
 
   // The consent box is drawn (a frame colour, not the blank screen behind).
   test::WindowPicture picture;
   const std::array<uint8_t, 3> behind = [&] {
-    EXPECT_TRUE(x.wait_until([&] { return !x.picture(*main).rgb.empty(); }, 10s));
+    EXPECT_TRUE(x.wait_until([&] { return !x.picture(*main).rgb.empty(); }, 30s));
     return pixel(x.picture(*main), 700, 500);
   }();
   ASSERT_TRUE(x.wait_until(
@@ -103,19 +118,27 @@ TEST(RomsInstallProgram, ConsentAndInstallInTheWindowBootToReady) {
         return pixel(picture, CONSENT_BOX_X, CONSENT_BOX_Y) != behind &&
                pixel(picture, INSTALL_BUTTON_X, INSTALL_BUTTON_Y) != behind;
       },
-      15s))
+      30s))
       << program.error_output();
 
+  // "Install ROMs" is greyed out until the box is ticked: wait for the
+  // button to change before clicking it.
+  const auto install_button = [&] { return region(x.picture(*main), INSTALL_BUTTON_X - 10, INSTALL_BUTTON_Y - 4, 20, 8); };
+  const std::vector<uint8_t> button_before = install_button();
   x.click(*main, CONSENT_BOX_X, CONSENT_BOX_Y);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(x.wait_until([&] { return install_button() != button_before; }, 30s)) << "the box was not ticked";
   x.click(*main, INSTALL_BUTTON_X, INSTALL_BUTTON_Y);
 
   // Installed: the files are in place and the machine was power-cycled.
   EXPECT_TRUE(x.wait_until([&] { return std::filesystem::exists(home.rom_dir() / "OS6128-AZERTY.rom"); }, 30s))
       << program.error_output();
-  // The configuration window stays open over the screen: F6 closes it, then
-  // the window shows exactly the reference prompt.
-  std::this_thread::sleep_for(1s);
+  // The configuration window stays open over the screen; the machine has
+  // been power-cycled once the picture beside it is no longer the one of a
+  // machine without ROMs (the window must stay open until then: it is what
+  // hands the installer's answer on). F6 closes it, then the window shows
+  // exactly the reference prompt.
+  EXPECT_TRUE(x.wait_until([&] { return pixel(x.picture(*main), 700, 500) != behind; }, 30s))
+      << program.error_output();
   x.press_key(*main, "F6");
   const bool shown = x.wait_until(
       [&] {

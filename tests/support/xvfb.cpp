@@ -1,5 +1,7 @@
 #include "support/xvfb.h"
 
+#include "support/child_process.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -50,27 +52,24 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
     error_ = std::string("pipe: ") + std::strerror(errno);
     return;
   }
-  std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  pid_t child = fork();
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  ChildOptions options;
+  options.search_path = true;
+  options.stdin_fd = null_fd;
+  options.stdout_fd = null_fd;
+  options.stderr_fd = null_fd;
+  // The write end must survive exec: Xvfb writes the display number to it.
+  options.inherit_fd = fds[1];
+  const pid_t child = spawn_tied_child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                                        "-nolisten", "tcp", "-noreset"},
+                                       options);
+  if (null_fd >= 0) close(null_fd);
   if (child < 0) {
     error_ = std::string("fork: ") + std::strerror(errno);
     close(fds[0]);
     close(fds[1]);
     return;
-  }
-  if (child == 0) {
-    // The write end must survive exec: Xvfb writes the display number to it.
-    int display_fd = dup(fds[1]);
-    std::string fd_text = std::to_string(display_fd);
-    int null_fd = open("/dev/null", O_RDWR);
-    if (null_fd >= 0) {
-      dup2(null_fd, STDIN_FILENO);
-      dup2(null_fd, STDOUT_FILENO);
-      dup2(null_fd, STDERR_FILENO);
-    }
-    execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", screen.c_str(),
-           "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-    _exit(127);
   }
   close(fds[1]);
   auto number = read_display_number(fds[0], std::chrono::seconds(20));

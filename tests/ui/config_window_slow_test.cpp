@@ -154,23 +154,36 @@ TEST(ConfigWindow, DiskInsertedThroughTheWindowIsCataloguedByCat) {
   ASSERT_TRUE(program.started());
   test::XSession x;
   ASSERT_TRUE(x.ok());
-  const std::optional<unsigned long> main = x.wait_for_window(CONFIG_TEST_MAIN_TITLE, 15s);
+  const std::optional<unsigned long> main = x.wait_for_window(CONFIG_TEST_MAIN_TITLE, 60s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
   test::expect_window_shows(x, *main, ready, 30s, "Ready");
 
   // F6 opens the window over the picture.
   x.press_key(*main, "F6");
-  ASSERT_TRUE(x.wait_until([&] { return !ready.hashes.contains(test::picture_hash(x.picture(*main).rgb)); }, 5s))
+  ASSERT_TRUE(x.wait_until([&] { return !ready.hashes.contains(test::picture_hash(x.picture(*main).rgb)); }, 30s))
       << "F6 opened no window";
-  std::this_thread::sleep_for(300ms);  // ImGui sizes a new window over its first frames
   // The drive line's label, left of the button (hovering the button does
   // not change it).
   const ItemBox& b = *insert_button;
   const auto label = [&] { return crop(x.picture(*main), 10, b.min_y, b.min_x - 2, b.max_y + 1); };
+  const auto button = [&] { return crop(x.picture(*main), b.min_x, b.min_y, b.max_x + 1, b.max_y + 1); };
+  // ImGui sizes a new window over its first frames: the button is where
+  // the headless pass put it once the pointer over its centre lights it up.
+  std::vector<uint8_t> button_before = button();
+  ASSERT_TRUE(x.wait_until(
+      [&] {
+        std::vector<uint8_t> now = button();
+        const bool still = now == button_before;
+        button_before = std::move(now);
+        return still;
+      },
+      30s));
+  x.move_pointer(*main, b.centre_x(), b.centre_y());
+  ASSERT_TRUE(x.wait_until([&] { return button() != button_before; }, 30s)) << "the button never lit up";
   const std::vector<uint8_t> label_before = label();
   x.click(*main, b.centre_x(), b.centre_y(), 250ms);
   // The drive line now names the disk instead of "(empty)".
-  EXPECT_TRUE(x.wait_until([&] { return label() != label_before; }, 5s)) << "the drive A line did not change";
+  EXPECT_TRUE(x.wait_until([&] { return label() != label_before; }, 30s)) << "the drive A line did not change";
 
   // F6 closes it: the Ready picture again, untouched.
   x.press_key(*main, "F6");

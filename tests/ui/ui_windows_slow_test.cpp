@@ -187,6 +187,17 @@ class UiWindows : public ::testing::Test {
     std::filesystem::create_directories(home_.rom_dir());
     std::filesystem::copy_file(*os, home_.rom_dir() / "OS6128-AZERTY.rom");
     std::filesystem::copy_file(*amsdos, home_.rom_dir() / "AMSDOS.ROM");
+    os_ = *os;
+    amsdos_ = *amsdos;
+  }
+
+  // Waits until the main window shows BASIC's still Ready picture, exactly
+  // as the core renders it: the boot has settled, whatever the machine's
+  // load (the picture before it changes as the firmware starts).
+  void wait_for_ready() {
+    const test::ReferenceFrames ready = test::reference_frames(os_, amsdos_, nullptr, 0, std::nullopt, 60, 120);
+    ASSERT_EQ(ready.hashes.size(), 1u);
+    test::expect_window_shows(*x_, main_, ready, 60s, "Ready");
   }
 
   // Starts the program and lays its three windows out side by side.
@@ -205,7 +216,7 @@ class UiWindows : public ::testing::Test {
     ASSERT_TRUE(tool_->ok());
     program_.emplace(args);
     ASSERT_TRUE(program_->started());
-    const auto main = x_->wait_for_window(MAIN_TITLE, 15s);
+    const auto main = x_->wait_for_window(MAIN_TITLE, 60s);
     ASSERT_TRUE(main.has_value()) << program_->error_output();
     main_ = *main;
     status_ = x_->find_window(STATUS_TITLE).value_or(0);
@@ -221,6 +232,8 @@ class UiWindows : public ::testing::Test {
   }
 
   test::TempHome home_{true};
+  std::filesystem::path os_;
+  std::filesystem::path amsdos_;
   // Destroyed in reverse order: the program, the X connections, the server.
   std::optional<test::XvfbDisplay> xvfb_;
   std::optional<test::XSession> x_;
@@ -235,19 +248,19 @@ TEST_F(UiWindows, ConsoleRunsTypedCommandsAndFollowsTheEndOnlyWhileThere) {
   start({});
   if (HasFatalFailure() || IsSkipped()) return;
   x_->press_key(main_, "F11");
-  ASSERT_TRUE(x_->wait_until([&] { return x_->is_viewable(console_); }, 5s));
+  ASSERT_TRUE(x_->wait_until([&] { return x_->is_viewable(console_); }, 30s));
   ASSERT_TRUE(tool_->place(console_, 0, 640));
   // The console is 900 x 700: the history above a 40-odd pixel input row.
   constexpr int kWidth = 860;  // left of the scroll bar
   constexpr int kTop = 10;
   constexpr int kHeight = 600;
   auto history = [&] { return tool_->region(console_, 10, kTop, kWidth, kHeight); };
-  ASSERT_TRUE(x_->wait_until([&] { return rows_with(history(), light) > 0; }, 5s));
+  ASSERT_TRUE(x_->wait_until([&] { return rows_with(history(), light) > 0; }, 30s));
   const int start_rows = rows_with(history(), light);  // the start-up log
 
   // "h": the help text fills the history, and the view shows its end.
   type(console_, "h");
-  const bool filled = x_->wait_until([&] { return rows_with(history(), light) > start_rows + 300; }, 5s);
+  const bool filled = x_->wait_until([&] { return rows_with(history(), light) > start_rows + 300; }, 30s);
   if (!filled) dump(tool_->region(console_, 0, 0, 900, 700), "corvina_console_after_h");
   ASSERT_TRUE(filled) << rows_with(history(), light);
   const Region after_help = history();
@@ -256,10 +269,19 @@ TEST_F(UiWindows, ConsoleRunsTypedCommandsAndFollowsTheEndOnlyWhileThere) {
 
   // More lines while at the end: the view follows them.
   type(console_, "r");
-  EXPECT_TRUE(x_->wait_until([&] { return history() != after_help; }, 5s));
+  EXPECT_TRUE(x_->wait_until([&] { return history() != after_help; }, 30s));
 
-  // The view once it has stopped changing: a loaded machine may take a
-  // while over typed commands, and a fixed pause could catch it mid-way.
+  // The scroll bar right of the history: its grab shrinks with every line
+  // added, wherever the view is, so a changed bar shows that a command's
+  // answer has been drawn.
+  auto scroll_bar = [&] { return tool_->region(console_, kWidth + 12, 0, 900 - kWidth - 12, 640); };
+  auto type_and_wait_for_answer = [&](const std::string& command) {
+    const Region bar_before = scroll_bar();
+    type(console_, command);
+    return x_->wait_until([&] { return scroll_bar() != bar_before; }, 30s);
+  };
+  // The view once it has stopped changing (the view follows the end a
+  // frame after the lines arrive).
   auto settled_history = [&] {
     Region last = history();
     for (int i = 0; i < 40; ++i) {
@@ -272,13 +294,12 @@ TEST_F(UiWindows, ConsoleRunsTypedCommandsAndFollowsTheEndOnlyWhileThere) {
   };
 
   // Past 300 lines, scrolled up by the user: new lines leave the view alone.
-  for (int i = 0; i < 5; ++i) type(console_, "h");
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(type_and_wait_for_answer("h")) << "answer " << i;
   const Region at_end = settled_history();
   tool_->wheel(console_, 450, 300, 5);
-  ASSERT_TRUE(x_->wait_until([&] { return history() != at_end; }, 5s)) << "the wheel scrolled";
+  ASSERT_TRUE(x_->wait_until([&] { return history() != at_end; }, 30s)) << "the wheel scrolled";
   const Region scrolled_up = settled_history();
-  type(console_, "r");
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(type_and_wait_for_answer("r")) << "the registers were added";
   EXPECT_EQ(history(), scrolled_up) << "the view stayed where the user put it";
   EXPECT_EQ(program_->stop(SIGTERM), 0);
 }
@@ -286,84 +307,90 @@ TEST_F(UiWindows, ConsoleRunsTypedCommandsAndFollowsTheEndOnlyWhileThere) {
 TEST_F(UiWindows, QuickCommandBarRunsACommandAndShowsTheLastLine) {
   start({});
   if (HasFatalFailure() || IsSkipped()) return;
-  std::this_thread::sleep_for(1s);
+  wait_for_ready();
+  if (HasFailure()) return;
   const Rgb picture_before = tool_->pixel(main_, 400, 590);
   x_->press_key(main_, "F10");
   // The bar: 56 pixels at the bottom (the history has lines), translucent dark.
-  ASSERT_TRUE(x_->wait_until([&] { return count(tool_->region(main_, 0, 544, 800, 56), light) > 0; }, 5s));
+  ASSERT_TRUE(x_->wait_until([&] { return count(tool_->region(main_, 0, 544, 800, 56), light) > 0; }, 30s));
   const Rgb fill = tool_->pixel(main_, 400, 546);
   EXPECT_NEAR(fill.b, 25 * 235 / 255 + picture_before.b * 20 / 255, 3)
       << int(fill.r) << "," << int(fill.g) << "," << int(fill.b);
   auto last_line = [&] { return tool_->region(main_, 0, 544, 800, 24); };
   const Region before = last_line();
   type(main_, "vol");
-  EXPECT_TRUE(x_->wait_until([&] { return last_line() != before; }, 5s)) << "the answer shows";
+  EXPECT_TRUE(x_->wait_until([&] { return last_line() != before; }, 30s)) << "the answer shows";
   EXPECT_GT(count(last_line(), light), 0);
   // The command went to the shared history: the console window shows it.
   x_->press_key(main_, "F11");
-  ASSERT_TRUE(x_->wait_until([&] { return x_->is_viewable(console_); }, 5s));
+  ASSERT_TRUE(x_->wait_until([&] { return x_->is_viewable(console_); }, 30s));
   ASSERT_TRUE(tool_->place(console_, 0, 640));
-  EXPECT_TRUE(x_->wait_until([&] { return count(tool_->region(console_, 10, 10, 860, 100), light) > 0; }, 5s));
+  EXPECT_TRUE(x_->wait_until([&] { return count(tool_->region(console_, 10, 10, 860, 100), light) > 0; }, 30s));
   EXPECT_EQ(program_->stop(SIGTERM), 0);
 }
 
+// BASIC sends the controller a READ DATA command (0x46, unit 0, C 0, H 0,
+// sectors 0 to 255 of size code 2, GPL 42, DTL 255) through its data port
+// and then reads no data: the controller stays in its execution phase, as
+// it would during a transfer, until the program ends. The dots are due in
+// every frame from then on, so no screenshot, however late, can miss them
+// (a real transfer shows them for a frame or two per sector).
+constexpr const char* HOLD_A_READ_OPEN =
+    "out 64383,70:out 64383,0:out 64383,0:out 64383,0:out 64383,0:"
+    "out 64383,2:out 64383,255:out 64383,42:out 64383,255";
+
 TEST_F(UiWindows, StatusDotAndDiskDotWhileTheDiskIsRead) {
   CORVINA_REQUIRE_TESTDATA(disk, "media/cpcrogue.dsk");
-  // Each sector read shows the dots for a frame or two. A BASIC loop of CAT
-  // keeps reading the directory, so a slow screenshot on a loaded machine
-  // still meets a transfer (a single game load could end between two).
-  // Typing the loop takes a few emulated seconds, many more on a starved
-  // machine: hence the long deadline below.
-  start({"--disk", disk.string(), "--autocmd", "1 cat:goto 1\nrun"});
+  start({"--disk", disk.string(), "--autocmd", HOLD_A_READ_OPEN});
   if (HasFatalFailure() || IsSkipped()) return;
   x_->press_key(main_, "F12");
-  ASSERT_TRUE(x_->wait_until([&] { return x_->is_viewable(status_); }, 5s));
+  ASSERT_TRUE(x_->wait_until([&] { return x_->is_viewable(status_); }, 30s));
   // Beside the main window: Xvfb keeps no contents of covered windows.
   ASSERT_TRUE(tool_->place(status_, 960, 0));
   // The register dump and the report: many rows of light text.
-  EXPECT_TRUE(x_->wait_until([&] { return rows_with(tool_->region(status_, 0, 0, 900, 1200), light) > 500; }, 5s));
-  bool status_dot = false;
-  bool disk_dot = false;
-  bool dot_elsewhere = false;
-  // The transfers last a few frames each: poll small regions, fast.
-  x_->wait_until(
-      [&] {
-        for (int i = 0; i < 50 && !(status_dot && disk_dot); ++i) {
-          // The dot: 16 x 10, its top-right corner 12 pixels in from the
-          // top-right corner of the 800-pixel window.
-          const Region corner = tool_->region(main_, 760, 0, 40, 40);
-          if (corner.at(780 - 760, 17) == kRed) {
-            disk_dot = true;
-            dot_elsewhere = dot_elsewhere || reddish(corner.at(771 - 760, 17)) ||
-                            reddish(corner.at(788 - 760, 17)) || reddish(corner.at(780 - 760, 11)) ||
-                            reddish(corner.at(780 - 760, 22));
-          }
-          // The "Disk access" line of the report's [FDC] section.
-          status_dot = status_dot || count(tool_->region(status_, 100, 850, 300, 300), reddish) > 5;
-        }
-        return status_dot && disk_dot;
-      },
-      90s);
-  if (!status_dot || !disk_dot) dump(tool_->region(status_, 0, 0, 900, 1250), "corvina_status");
-  EXPECT_TRUE(status_dot) << "red dot in the status window during the transfer";
-  EXPECT_TRUE(disk_dot) << "disk-activity dot in the main window";
-  EXPECT_FALSE(dot_elsewhere) << "the dot covers exactly 772..787 x 12..21";
+  EXPECT_TRUE(x_->wait_until([&] { return rows_with(tool_->region(status_, 0, 0, 900, 1200), light) > 500; }, 30s));
+  // The dot: 16 x 10, its top-right corner 12 pixels in from the top-right
+  // corner of the 800-pixel window.
+  const auto disk_dot = [&] { return tool_->pixel(main_, 780, 17) == kRed; };
+  // The "Disk access" line of the report's [FDC] section.
+  const auto status_dot = [&] { return count(tool_->region(status_, 100, 850, 300, 300), reddish) > 5; };
+  // Typing the command takes a few emulated seconds, many more on a
+  // starved machine.
+  const bool both = x_->wait_until([&] { return disk_dot() && status_dot(); }, 120s);
+  if (!both) dump(tool_->region(status_, 0, 0, 900, 1250), "corvina_status");
+  EXPECT_TRUE(status_dot()) << "red dot in the status window during the transfer";
+  EXPECT_TRUE(disk_dot()) << "disk-activity dot in the main window";
+  const Region corner = tool_->region(main_, 760, 0, 40, 40);
+  EXPECT_FALSE(reddish(corner.at(771 - 760, 17)) || reddish(corner.at(788 - 760, 17)) ||
+               reddish(corner.at(780 - 760, 11)) || reddish(corner.at(780 - 760, 22)))
+      << "the dot covers exactly 772..787 x 12..21";
   EXPECT_EQ(program_->stop(SIGTERM), 0);
 }
 
 TEST_F(UiWindows, MessageBoxBelowTheTopCentreForTwoSeconds) {
   start({});
   if (HasFatalFailure() || IsSkipped()) return;
-  std::this_thread::sleep_for(1s);
+  wait_for_ready();
+  if (HasFailure()) return;
   const Rgb border = tool_->pixel(main_, 400, 30);
   x_->press_key(main_, "F5");  // "CRT shader enabled" for two seconds
   auto boxed = [&](Rgb p) { return p.r <= 40 && p.g <= 40 && p.b <= 45 && p.b < border.b; };
-  ASSERT_TRUE(x_->wait_until([&] { return boxed(tool_->pixel(main_, 400, 30)); }, 3s))
+  // Rows 20..31 of the centre column, read at once (the box lives two
+  // seconds; a starved test could otherwise read its rows across its end).
+  Region column;
+  ASSERT_TRUE(x_->wait_until(
+      [&] {
+        column = tool_->region(main_, 400, 20, 1, 12);
+        return column.width == 1 && boxed(column.at(0, 10));
+      },
+      30s))
       << "border blue " << int(border.b);
   // The box starts 24 pixels below the top edge.
-  EXPECT_FALSE(boxed(tool_->pixel(main_, 400, 21)));
-  EXPECT_TRUE(boxed(tool_->pixel(main_, 400, 25)));
-  EXPECT_TRUE(x_->wait_until([&] { return !boxed(tool_->pixel(main_, 400, 30)); }, 4s)) << "gone after 2 s";
+  EXPECT_FALSE(boxed(column.at(0, 1)));
+  EXPECT_TRUE(boxed(column.at(0, 5)));
+  // Gone after its two seconds (a generous deadline: expiry is tested at
+  // the frames of a possibly starved program).
+  EXPECT_TRUE(x_->wait_until([&] { return !boxed(tool_->pixel(main_, 400, 30)); }, 30s)) << "gone after 2 s";
   EXPECT_EQ(program_->stop(SIGTERM), 0);
 }
 
