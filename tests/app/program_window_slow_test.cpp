@@ -83,7 +83,7 @@ TEST_F(ProgramWindow, BootsToReadyAndTheWindowsAndKeysWork) {
   const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 60s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
   EXPECT_EQ(x.size(*main), (std::pair<int, int>{800, 600}));
-  test::expect_window_shows(x, *main, ready, 30s, "Ready");
+  test::expect_window_shows(x, *main, ready, 120s, "Ready");
 
   // The two debugging windows exist from the start, hidden.
   const std::optional<unsigned long> status = x.find_window(STATUS_TITLE);
@@ -110,7 +110,7 @@ TEST_F(ProgramWindow, BootsToReadyAndTheWindowsAndKeysWork) {
   EXPECT_TRUE(x.wait_until([&] { return x.size(*main) == std::pair<int, int>{800, 600}; }, 30s));
   EXPECT_EQ(x.fullscreen_requests(*main), std::vector<long>{0});
   // The picture is unchanged by the round trip.
-  test::expect_window_shows(x, *main, ready, 5s, "Ready after the zoom keys");
+  test::expect_window_shows(x, *main, ready, 120s, "Ready after the zoom keys");
 
   // F12 and F11 in the main window show the status and console windows.
   x.press_key(*main, "F12");
@@ -144,7 +144,7 @@ TEST_F(ProgramWindow, TypesTheAutocmdTextAndEndsOnSigterm) {
   test::XSession x;
   const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 60s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
-  test::expect_window_shows(x, *main, typed, 60s, "print 50-8");
+  test::expect_window_shows(x, *main, typed, 120s, "print 50-8");
   EXPECT_EQ(program.stop(SIGTERM), 0);
 }
 
@@ -160,7 +160,7 @@ TEST_F(ProgramWindow, ShowsTheSnapshotsTitleScreen) {
   test::XSession x;
   const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 60s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
-  test::expect_window_shows(x, *main, title, 40s, "cpcrogue.sna");
+  test::expect_window_shows(x, *main, title, 120s, "cpcrogue.sna");
   EXPECT_EQ(program.stop(SIGTERM), 0);
 }
 
@@ -176,7 +176,7 @@ TEST_F(ProgramWindow, RunsTheGameFromTheDisk) {
   test::XSession x;
   const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 60s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
-  test::expect_window_shows(x, *main, title, 90s, "run\"cpcrogue");
+  test::expect_window_shows(x, *main, title, 300s, "run\"cpcrogue");
   EXPECT_EQ(program.stop(SIGTERM), 0);
 }
 

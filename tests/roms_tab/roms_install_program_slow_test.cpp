@@ -106,12 +106,17 @@ TEST(RomsInstallProgram, ConsentAndInstallInTheWindowBootToReady) {
   ASSERT_TRUE(main.has_value()) << program.error_output();
   ASSERT_EQ(x.size(*main), (std::pair<int, int>{800, 600}));
 
-  // The consent box is drawn (a frame colour, not the blank screen behind).
+  // The consent box is drawn (a frame colour, not the one-coloured picture
+  // of a machine without ROMs behind it, which is not black: a black pixel
+  // is a window not drawn yet).
   test::WindowPicture picture;
-  const std::array<uint8_t, 3> behind = [&] {
-    EXPECT_TRUE(x.wait_until([&] { return !x.picture(*main).rgb.empty(); }, 30s));
-    return pixel(x.picture(*main), 700, 500);
-  }();
+  std::array<uint8_t, 3> behind{};
+  ASSERT_TRUE(x.wait_until(
+      [&] {
+        behind = pixel(x.picture(*main), 700, 500);
+        return behind != std::array<uint8_t, 3>{0, 0, 0};
+      },
+      30s));
   ASSERT_TRUE(x.wait_until(
       [&] {
         picture = x.picture(*main);
@@ -133,11 +138,14 @@ TEST(RomsInstallProgram, ConsentAndInstallInTheWindowBootToReady) {
   EXPECT_TRUE(x.wait_until([&] { return std::filesystem::exists(home.rom_dir() / "OS6128-AZERTY.rom"); }, 30s))
       << program.error_output();
   // The configuration window stays open over the screen; the machine has
-  // been power-cycled once the picture beside it is no longer the one of a
-  // machine without ROMs (the window must stay open until then: it is what
-  // hands the installer's answer on). F6 closes it, then the window shows
-  // exactly the reference prompt.
-  EXPECT_TRUE(x.wait_until([&] { return pixel(x.picture(*main), 700, 500) != behind; }, 30s))
+  // been power-cycled once the picture beside it shows the colour of the
+  // reference prompt there (the window must stay open until then: it is
+  // what hands the installer's answer on). F6 closes it, then the window
+  // shows exactly the reference prompt.
+  const size_t beside = (500 * static_cast<size_t>(FRAME_WIDTH) + 700) * 3;
+  const std::array<uint8_t, 3> ready_beside = {frame.pixels[beside], frame.pixels[beside + 1], frame.pixels[beside + 2]};
+  ASSERT_NE(ready_beside, behind);
+  EXPECT_TRUE(x.wait_until([&] { return pixel(x.picture(*main), 700, 500) == ready_beside; }, 60s))
       << program.error_output();
   x.press_key(*main, "F6");
   const bool shown = x.wait_until(
@@ -146,7 +154,7 @@ TEST(RomsInstallProgram, ConsentAndInstallInTheWindowBootToReady) {
         const std::string_view bytes(reinterpret_cast<const char*>(picture.rgb.data()), picture.rgb.size());
         return ready_frames.contains(picture_hash(bytes));
       },
-      30s);
+      60s);
   EXPECT_TRUE(shown) << "the window never showed the Ready prompt; " << test::differing_pixels(picture, frame)
                      << " pixels differ\n"
                      << program.error_output();

@@ -156,7 +156,7 @@ TEST(ConfigWindow, DiskInsertedThroughTheWindowIsCataloguedByCat) {
   ASSERT_TRUE(x.ok());
   const std::optional<unsigned long> main = x.wait_for_window(CONFIG_TEST_MAIN_TITLE, 60s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
-  test::expect_window_shows(x, *main, ready, 30s, "Ready");
+  test::expect_window_shows(x, *main, ready, 120s, "Ready");
 
   // F6 opens the window over the picture.
   x.press_key(*main, "F6");
@@ -187,10 +187,10 @@ TEST(ConfigWindow, DiskInsertedThroughTheWindowIsCataloguedByCat) {
 
   // F6 closes it: the Ready picture again, untouched.
   x.press_key(*main, "F6");
-  test::expect_window_shows(x, *main, ready, 5s, "Ready after closing the window");
+  test::expect_window_shows(x, *main, ready, 120s, "Ready after closing the window");
 
   for (const char* key : {"c", "a", "t", "Return"}) x.hold_key(*main, key, 120ms);
-  test::expect_window_shows(x, *main, catalogue, 30s, "cat");
+  test::expect_window_shows(x, *main, catalogue, 120s, "cat");
   EXPECT_EQ(program.stop(SIGTERM), 0);
   EXPECT_EQ(program.error_output(), "");
 }

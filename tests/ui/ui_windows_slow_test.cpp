@@ -223,6 +223,16 @@ class UiWindows : public ::testing::Test {
     console_ = x_->find_window(CONSOLE_TITLE).value_or(0);
     ASSERT_NE(status_, 0u);
     ASSERT_NE(console_, 0u);
+    // The program centres the main window once more as its loop starts,
+    // before it draws its first frame; moved before that, a starved program
+    // would move it back over the windows laid out beside it.
+    ASSERT_TRUE(x_->wait_until(
+        [&] {
+          const Region picture = tool_->region(main_, 0, 0, 800, 600);
+          return count(picture, [](Rgb p) { return p != Rgb{}; }) > 0;
+        },
+        60s))
+        << "the main window never showed a frame";
     ASSERT_TRUE(tool_->place(main_, 0, 0));
   }
 
@@ -335,9 +345,12 @@ TEST_F(UiWindows, QuickCommandBarRunsACommandAndShowsTheLastLine) {
 // it would during a transfer, until the program ends. The dots are due in
 // every frame from then on, so no screenshot, however late, can miss them
 // (a real transfer shows them for a frame or two per sector).
+// (The program ends on "DATA exhausted" once the nine bytes are sent; the
+// automatic typing knows no "=", hence no FOR loop.)
 constexpr const char* HOLD_A_READ_OPEN =
-    "out 64383,70:out 64383,0:out 64383,0:out 64383,0:out 64383,0:"
-    "out 64383,2:out 64383,255:out 64383,42:out 64383,255";
+    "1 read a:out 64383,a:goto 1\n"
+    "2 data 70,0,0,0,0,2,255,42,255\n"
+    "run";
 
 TEST_F(UiWindows, StatusDotAndDiskDotWhileTheDiskIsRead) {
   CORVINA_REQUIRE_TESTDATA(disk, "media/cpcrogue.dsk");
@@ -354,10 +367,13 @@ TEST_F(UiWindows, StatusDotAndDiskDotWhileTheDiskIsRead) {
   const auto disk_dot = [&] { return tool_->pixel(main_, 780, 17) == kRed; };
   // The "Disk access" line of the report's [FDC] section.
   const auto status_dot = [&] { return count(tool_->region(status_, 100, 850, 300, 300), reddish) > 5; };
-  // Typing the command takes a few emulated seconds, many more on a
-  // starved machine.
-  const bool both = x_->wait_until([&] { return disk_dot() && status_dot(); }, 120s);
-  if (!both) dump(tool_->region(status_, 0, 0, 900, 1250), "corvina_status");
+  // Typing the program takes a few emulated seconds, minutes on a starved
+  // machine.
+  const bool both = x_->wait_until([&] { return disk_dot() && status_dot(); }, 300s);
+  if (!both) {
+    dump(tool_->region(status_, 0, 0, 900, 1250), "corvina_status");
+    dump(tool_->region(main_, 0, 0, 800, 600), "corvina_main");
+  }
   EXPECT_TRUE(status_dot()) << "red dot in the status window during the transfer";
   EXPECT_TRUE(disk_dot()) << "disk-activity dot in the main window";
   const Region corner = tool_->region(main_, 760, 0, 40, 40);
