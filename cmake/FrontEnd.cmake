@@ -1,5 +1,8 @@
 # Libraries of the windowed program. Only the front-end folders link them.
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# alsa-lib itself, only for its error handler: SDL's ALSA driver would have
+# it print on the standard error stream (corvina/audio/alsa_messages.h).
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 find_package(Vulkan REQUIRED)
 # Debian's libimgui.a (1.86) already holds the SDL2 and Vulkan back ends,
 # built with Vulkan prototypes; its headers sit under /usr/include/imgui.

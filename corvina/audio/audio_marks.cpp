@@ -21,8 +21,8 @@ float dc_filter_step(DcFilter& filter, float sample) {
   return output;
 }
 
-void dc_filter_skip(DcFilter& filter, float last_sample) {
-  filter.prev_input = std::isfinite(last_sample) ? last_sample : 0.0F;
+void dc_filter_skip(DcFilter& filter, std::span<const float> samples) {
+  for (const float sample : samples) dc_filter_step(filter, sample);
 }
 
 float clamp_volume(float volume) {

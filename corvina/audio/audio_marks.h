@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace corvina {
 
@@ -42,10 +43,12 @@ struct DcFilter {
 // filter state (and every later sample) for the rest of the run.
 float dc_filter_step(DcFilter& filter, float sample);
 
-// A dropped frame: the filter's output is kept and its previous input becomes
-// the frame's last sample (not a finite number: 0), so the next frame does
-// not start with a step.
-void dc_filter_skip(DcFilter& filter, float last_sample);
+// A dropped frame: its samples run through the filter and their outputs are
+// thrown away, so the state the next frame starts from is the one it would
+// have had if the frame had been played. Keeping the output while only the
+// previous input moved on left a step of up to three times a square wave's
+// peak (a loud click) at every drop; this way a drop is a gap in time.
+void dc_filter_skip(DcFilter& filter, std::span<const float> samples);
 
 // The output gain: clamped to 0..1, NaN as 0.
 float clamp_volume(float volume);

@@ -45,7 +45,7 @@ void push_audio_frame(AudioOutput& audio, std::span<const float> samples) {
   const QueueDecision decision = decide_audio_queue(audio.sink->queued_bytes());
   if (decision.drop_frame) {
     audio.frames_dropped += 1;
-    dc_filter_skip(audio.dc_filter, samples.back());
+    dc_filter_skip(audio.dc_filter, samples);
     return;
   }
   if (decision.silence_samples > 0) {

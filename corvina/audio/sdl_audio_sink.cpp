@@ -1,5 +1,6 @@
 #include <SDL2/SDL.h>
 
+#include "corvina/audio/alsa_messages.h"
 #include "corvina/audio/audio_marks.h"
 #include "corvina/audio/audio_sink.h"
 
@@ -58,7 +59,11 @@ class SdlAudioSink final : public AudioSink {
   }
 
  private:
-  AudioSubsystem subsystem_;  // declared first: released after the device closes
+  // For the sink's whole life, set-up and playback (SDL's audio thread
+  // reports underruns through alsa-lib), and put back only after the
+  // subsystem has gone.
+  AlsaMessagesToLog alsa_messages_;
+  AudioSubsystem subsystem_;  // released after the device closes
   SDL_AudioDeviceID device_ = 0;
 };
 

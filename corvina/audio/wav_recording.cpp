@@ -1,6 +1,7 @@
 #include "corvina/audio/wav_recording.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,10 @@ size_t write_at(int fd, std::span<const uint8_t> bytes, off_t offset) {
   return done;
 }
 
+Error not_a_regular_file(const std::filesystem::path& path) {
+  return Error{format("not a regular file: {}", path.string())};
+}
+
 }  // namespace
 
 std::array<uint8_t, WAV_HEADER_BYTES> wav_header(uint32_t samples) {
@@ -58,9 +63,28 @@ std::array<uint8_t, WAV_HEADER_BYTES> wav_header(uint32_t samples) {
 }
 
 Result<WavRecording> WavRecording::create(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return make_error(std::strerror(errno));
+  // The path comes from the environment and is opened at start-up, before any
+  // window: a FIFO would block open() until a reader came, and a pipe, a
+  // device or a link to one takes no positional write. So the open never
+  // waits (O_NONBLOCK), never follows a final link (O_NOFOLLOW) and never
+  // truncates; what was opened is then checked through its own descriptor,
+  // so nothing can be swapped in between a check and the open.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    const int open_error = errno;
+    struct stat seen {};
+    if (::lstat(path.c_str(), &seen) == 0 && !S_ISREG(seen.st_mode)) return not_a_regular_file(path);
+    return make_error(std::strerror(open_error));
+  }
   WavRecording recording(fd, path);
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0) return make_error(std::strerror(errno));
+  if (!S_ISREG(opened.st_mode)) return not_a_regular_file(path);
+  if (::ftruncate(fd, 0) != 0) return make_error(std::strerror(errno));
+  // Later writes to a regular file would not wait anyway; the flag is dropped
+  // so the descriptor is an ordinary one.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   recording.write_header();  // an error here shows in the next blocks' writes, which are ignored too
   return recording;
 }

@@ -32,7 +32,9 @@ std::array<uint8_t, WAV_HEADER_BYTES> wav_header(uint32_t samples);
 class WavRecording {
  public:
   // Creates (or truncates) the file and writes an empty recording's header.
-  // The error carries the system's text.
+  // Only a regular file, or a new one, is recorded into: a FIFO, a device, a
+  // link or anything else gives "not a regular file: {path}" at once, never a
+  // wait. Other errors carry the system's text.
   static Result<WavRecording> create(const std::filesystem::path& path);
 
   WavRecording(const WavRecording&) = delete;

@@ -2,6 +2,7 @@
 // a queued size the test sets, so the marks are checked to the byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -116,16 +117,61 @@ TEST_F(AudioOutputTest, ConstantInputDecaysByThePolePerSample) {
   EXPECT_NEAR(out[1999], 0.4F * std::pow(0.9972F, 1999.0F), 1e-5F);
 }
 
-TEST_F(AudioOutputTest, TheFilterRunsOnAcrossFramesAndADroppedFrameLeavesNoStep) {
-  sink.queued_bytes = 5000;
-  push_audio_frame(audio, std::vector<float>(100, 0.5F));
-  const float last = sink.frames.back().back();
-  sink.queued_bytes = 20000;
-  push_audio_frame(audio, std::vector<float>(100, 0.9F));  // dropped
-  sink.queued_bytes = 5000;
-  push_audio_frame(audio, std::vector<float>(1, 0.9F));
-  // The new input equals the dropped frame's last: no step, only the decay.
-  EXPECT_FLOAT_EQ(sink.frames.back()[0], 0.9972F * last);
+// A dropped frame is a gap in time: the next frame comes out of the filter
+// exactly as it would after the same frame had been played.
+TEST_F(AudioOutputTest, ADroppedFrameLeavesTheFilterWhereAPlayedOneWould) {
+  FakeSink::State played_sink;
+  AudioOutput played = open_audio_output_with(std::make_unique<FakeSink>(played_sink), std::nullopt, t0);
+  const std::vector<std::vector<float>> frames = {std::vector<float>(100, 0.5F), std::vector<float>(100, 0.9F),
+                                                  std::vector<float>(50, 0.1F)};
+  for (size_t i = 0; i < frames.size(); ++i) {
+    played_sink.queued_bytes = 5000;
+    push_audio_frame(played, frames[i]);
+    sink.queued_bytes = i == 1 ? 20000 : 5000;  // the middle frame is dropped here
+    push_audio_frame(audio, frames[i]);
+  }
+  ASSERT_EQ(audio.frames_dropped, 1U);
+  ASSERT_EQ(sink.frames.size(), 2U);
+  EXPECT_EQ(sink.frames.back(), played_sink.frames.back());
+}
+
+// A 440 Hz square as the sound generator makes it (between 0 and a level, so
+// with a DC offset), one frame of it dropped at each of several phases: no
+// later sample may stand out of the steady waveform.
+TEST_F(AudioOutputTest, ADroppedFrameOfASquareWaveLeavesNoClick) {
+  constexpr size_t FRAME = 882;
+  constexpr int SETTLE_FRAMES = 20;  // the filter's DC step has died away (0.9972^17640 ~ 1e-22)
+  const auto square_frame = [](size_t frame_index) {
+    std::vector<float> samples(FRAME);
+    for (size_t i = 0; i < FRAME; ++i) {
+      const double cycles = static_cast<double>(frame_index * FRAME + i) * 440.0 / AUDIO_SAMPLE_RATE;
+      samples[i] = cycles - std::floor(cycles) < 0.5 ? 0.3F : 0.0F;
+    }
+    return samples;
+  };
+  const auto peak = [](const std::vector<std::vector<float>>& frames, size_t from) {
+    float most = 0.0F;
+    for (size_t f = from; f < frames.size(); ++f) {
+      for (const float v : frames[f]) most = std::max(most, std::fabs(v));
+    }
+    return most;
+  };
+  for (int dropped = SETTLE_FRAMES; dropped < SETTLE_FRAMES + 10; ++dropped) {
+    SCOPED_TRACE(dropped);
+    FakeSink::State state;
+    AudioOutput output = open_audio_output_with(std::make_unique<FakeSink>(state), std::nullopt, t0);
+    for (int f = 0; f < dropped + 10; ++f) {
+      state.queued_bytes = f == dropped ? 20000 : 5000;
+      push_audio_frame(output, square_frame(static_cast<size_t>(f)));
+    }
+    ASSERT_EQ(output.frames_dropped, 1U);
+    // frames[i] is frame i up to the drop, frame i + 1 after it.
+    const std::vector<std::vector<float>> before(state.frames.begin() + SETTLE_FRAMES / 2,
+                                                 state.frames.begin() + dropped);
+    const float steady = peak(before, 0);
+    ASSERT_GT(steady, 0.05F);
+    EXPECT_LE(peak(state.frames, static_cast<size_t>(dropped)), 1.05F * steady) << "steady peak " << steady;
+  }
 }
 
 TEST_F(AudioOutputTest, NotANumberNeverReachesTheOutput) {

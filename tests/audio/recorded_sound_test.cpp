@@ -1,8 +1,11 @@
 // The CPC's own sound through the audio output into a WAV recording, and the
 // real SDL device opened on SDL's dummy driver.
 #include <SDL2/SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -99,6 +102,57 @@ TEST(SdlAudioDevice, NoDriverDisablesTheAudio) {
   ASSERT_EQ(log.size(), 1U);
   EXPECT_EQ(log[0].rfind("Audio disabled: ", 0), 0U) << log[0];
   EXPECT_GT(log[0].size(), std::string("Audio disabled: ").size());
+}
+
+// Points the standard error stream (descriptor 2) at a file for the life of
+// the object.
+class StandardErrorCapture {
+ public:
+  explicit StandardErrorCapture(const fs::path& file) : file_(file) {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
+  }
+  StandardErrorCapture(const StandardErrorCapture&) = delete;
+  StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+  ~StandardErrorCapture() { release(); }
+  // The stream back where it was; what was written meanwhile.
+  std::string release() {
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      ::dup2(saved_, STDERR_FILENO);
+      ::close(saved_);
+      saved_ = -1;
+    }
+    const std::vector<uint8_t> bytes = test::read_file_bytes(file_);
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+ private:
+  fs::path file_;
+  int saved_ = -1;
+};
+
+// SDL's ALSA driver on a machine without a sound card (as the test machines
+// are): alsa-lib's complaints are in the log, not on the standard error
+// stream, which is kept for the one fatal error line.
+TEST(SdlAudioDevice, WithoutASoundCardAlsaLibSpeaksToTheLogNotToStandardError) {
+  test::TempDir dir;
+  test::EnvironmentVariable driver("SDL_AUDIODRIVER", "alsa");
+  take_log_messages();
+  StandardErrorCapture errors(dir.path() / "stderr.txt");
+  std::optional<AudioOutput> audio = open_audio_output();
+  const bool opened = audio.has_value();
+  close_audio_output(audio);
+  const std::string error_text = errors.release();
+  const std::vector<std::string> log = take_log_messages();
+  if (opened) GTEST_SKIP() << "this machine has a sound card";
+  EXPECT_EQ(error_text, "");
+  ASSERT_GE(log.size(), 2U);
+  EXPECT_TRUE(test::starts_with(log.front(), "ALSA lib ")) << ::testing::PrintToString(log);
+  EXPECT_TRUE(test::starts_with(log.back(), "Audio disabled: ")) << ::testing::PrintToString(log);
 }
 
 TEST(SdlAudioDevice, ADumpPathThatIsNotUtf8IsNotSet) {

@@ -1,6 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstring>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -30,6 +36,41 @@ class NullSink final : public AudioSink {
   uint32_t queued_bytes() override { return 10'000; }  // between the marks: no padding
   void queue(std::span<const float>) override {}
 };
+
+// Lowers the process's file size limit (a write past it fails with EFBIG
+// instead of raising SIGXFSZ) for the life of the object.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : old_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit lowered = old_;
+    lowered.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int);
+};
+
+// Runs `open` (which opens `path`), given up on after 10 s: an open of a
+// FIFO that waits for a reader is then released by one, so the test fails
+// instead of hanging.
+template <class Open>
+auto open_without_waiting(const fs::path& path, Open open) -> std::optional<decltype(open())> {
+  std::future<decltype(open())> opened = std::async(std::launch::async, open);
+  if (opened.wait_for(10s) == std::future_status::ready) return opened.get();
+  const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  opened.wait();
+  if (reader >= 0) ::close(reader);
+  return std::nullopt;
+}
 
 TEST(WavSample, ClampScaleAndTruncate) {
   const std::vector<std::pair<float, int16_t>> cases = {
@@ -128,14 +169,67 @@ TEST_F(WavRecordingTest, AnUncreatableFileMeansNoRecording) {
   EXPECT_TRUE(take_log_messages().empty());
 }
 
-// A full disk: /dev/full takes no byte. The header must not claim samples
-// that never reached the file.
+// A file size limit stands for a full disk: the first block reaches the file
+// only in part, the next write fails. The header must not claim samples that
+// never reached the file.
 TEST_F(WavRecordingTest, FailedWritesAreNotCounted) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  Result<WavRecording> recording = WavRecording::create("/dev/full");
+  Result<WavRecording> recording = WavRecording::create(path);
   ASSERT_TRUE(recording.ok()) << recording.error().message;
-  recording.value().append(std::vector<float>(100, 0.5F));
-  EXPECT_EQ(recording.value().samples_written(), 0U);
+  {
+    const FileSizeLimit limit(WAV_HEADER_BYTES + 2 * 30);
+    recording.value().append(std::vector<float>(100, 0.5F));
+    recording.value().append(std::vector<float>(100, 0.5F));
+  }
+  EXPECT_EQ(recording.value().samples_written(), 30U);
+  const auto bytes = test::read_file_bytes(path);
+  ASSERT_EQ(bytes.size(), WAV_HEADER_BYTES + 2 * 30U);
+  EXPECT_EQ(u32_at(bytes, 40), 2 * 30U);
+  EXPECT_EQ(i16_at(bytes, WAV_HEADER_BYTES + 2 * 29), 16000);
+}
+
+// The recording is opened at start-up, before any window: whatever the path
+// names, the open answers at once, and only a regular file is written.
+TEST_F(WavRecordingTest, RefusesAnythingButARegularFileWithoutWaiting) {
+  const fs::path target = dir.path() / "kept.wav";
+  { std::ofstream(target) << "kept"; }
+  const fs::path fifo = dir.path() / "fifo.wav";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path fifo_with_reader = dir.path() / "read.wav";
+  ASSERT_EQ(::mkfifo(fifo_with_reader.c_str(), 0600), 0);
+  const int reader = ::open(fifo_with_reader.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const fs::path link = dir.path() / "link.wav";
+  fs::create_symlink(target, link);
+  const fs::path dangling = dir.path() / "dangling.wav";
+  fs::create_symlink(dir.path() / "nowhere.wav", dangling);
+  const fs::path folder = dir.path() / "folder.wav";
+  fs::create_directory(folder);
+
+  for (const fs::path& refused : {fifo, fifo_with_reader, fs::path("/dev/null"), link, dangling, folder}) {
+    SCOPED_TRACE(refused);
+    const std::optional<Result<WavRecording>> recording =
+        open_without_waiting(refused, [&refused] { return WavRecording::create(refused); });
+    ASSERT_TRUE(recording) << "the open waited";
+    ASSERT_FALSE(recording->ok());
+    EXPECT_EQ(recording->error().message, "not a regular file: " + refused.string());
+  }
+  char byte = 0;
+  EXPECT_EQ(::read(reader, &byte, 1), 0);  // the writer came and went: nothing was sent
+  ::close(reader);
+  EXPECT_EQ(test::read_file_bytes(target).size(), 4U);  // the link's target was not truncated
+  EXPECT_FALSE(fs::exists(dir.path() / "nowhere.wav"));
+}
+
+TEST_F(WavRecordingTest, AFifoAsTheDumpPathIsOneLogLineAndNoRecording) {
+  const fs::path fifo = dir.path() / "dump.wav";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::optional<AudioOutput> audio = open_without_waiting(fifo, [&fifo] {
+    return open_audio_output_with(std::make_unique<NullSink>(), fifo.string(), AudioClock::now());
+  });
+  ASSERT_TRUE(audio) << "the open waited";
+  EXPECT_EQ(take_log_messages(),
+            std::vector<std::string>{"Can't record the audio output: not a regular file: " + fifo.string()});
+  EXPECT_FALSE(audio->wav_dump);
 }
 
 TEST_F(WavRecordingTest, CreateTruncatesAnOldFile) {
