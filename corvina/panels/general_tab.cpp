@@ -11,6 +11,7 @@
 #include "config/paths.h"
 #include "core/applog.h"
 #include "core/text_format.h"
+#include "corvina/panels/clamped_slider.h"
 #include "corvina/panels/config_text.h"
 #include "corvina/panels/file_dialog.h"
 #include "corvina/ui/ui_fonts.h"
@@ -121,7 +122,7 @@ void level_slider(const ConfigPanelFrame& frame, const char* label, const char* 
   ImGui::TextUnformatted(label);
   ImGui::SameLine();
   float shown = static_cast<float>(percent_shown(level));
-  if (ImGui::SliderFloat(id, &shown, 0.0f, 100.0f, "%.0f %%", ImGuiSliderFlags_AlwaysClamp)) {
+  if (clamped_slider_float(id, &shown, 0.0f, 100.0f, "%.0f %%")) {
     send(frame, code, shortest_decimal(shown));
   }
 }
@@ -140,7 +141,9 @@ GeneralDefaults general_defaults(const Machine& machine, ZoomLevel zoom, bool di
   defaults.audio.tape_amplitude = machine.psg.sound.tape_amplitude;
   defaults.display.default_zoom = zoom_config_text(zoom);
   defaults.display.show_disk_access_indicator = disk_indicator_enabled;
-  defaults.keyboard.default_size_percent = keyboard_size;
+  // Only a size the slider can show is saved, whatever reached the copy.
+  defaults.keyboard.default_size_percent =
+      clamp_to_range(keyboard_size, KEYBOARD_SIZE_MIN, KEYBOARD_SIZE_MAX, KEYBOARD_SIZE_FALLBACK);
   return defaults;
 }
 
@@ -234,7 +237,8 @@ void draw_general_tab(ConfigPanelState& state, const ConfigPanelFrame& frame) {
   ImGui::Text("Current zoom: %s", zoom_config_text(frame.zoom));
   float size_percent = frame.keyboard_size * 100.0f;
   ImGui::SetNextItemWidth(ImGui::GetFontSize() * 10.0f);
-  if (ImGui::SliderFloat("##keyboard_size", &size_percent, 10.0f, 100.0f, "%.0f %%")) {
+  if (clamped_slider_float("##keyboard_size", &size_percent, KEYBOARD_SIZE_MIN * 100.0f,
+                           KEYBOARD_SIZE_MAX * 100.0f, "%.0f %%")) {
     frame.keyboard_size = size_percent / 100.0f;
   }
   ImGui::SameLine();
