@@ -51,13 +51,41 @@ std::optional<std::string> choose_file(const ConfigPanelFrame& frame, const char
   return path_text(*chosen);
 }
 
+float button_width(const char* label) {
+  return ImGui::CalcTextSize(label, nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2.0f;
+}
+
+// A media row's "{caption}: {name}" label, level with the buttons' text that
+// follows it. A name too long for the room the "Insert…" and "Eject"
+// buttons leave (archived images often have names of 80 characters) is
+// shortened in the middle, so the buttons stay in the window; hovering the
+// label shows the whole path.
+void draw_media_label(const char* caption, std::string_view path, bool has_media) {
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const float buttons = button_width("Insert\xE2\x80\xA6") + button_width("Eject") + spacing * 2.0f;
+  const std::string prefix = format("{}: ", caption);
+  const float room = ImGui::GetContentRegionAvail().x - buttons - ImGui::CalcTextSize(prefix.c_str()).x;
+  const std::string name = shorten_middle(media_shown_name(path), room, [](std::string_view text) {
+    return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
+  });
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted((prefix + name).c_str());
+  if (has_media && ImGui::IsItemHovered()) {
+    // Wrapped (a long path is broken inside its words): a tooltip is cut
+    // off at the main window's edge.
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 35.0f);
+    ImGui::TextUnformatted(path.data(), path.data() + path.size());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+  }
+}
+
 void draw_disk_row(const ConfigPanelFrame& frame, const char* label, const std::string& path,
                    bool drive_b) {
   const bool has_disk = path != "None";
   ImGui::PushID(label);
-  // Level with the buttons' text that follows on the row.
-  ImGui::AlignTextToFramePadding();
-  ImGui::Text("%s: %s", label, media_shown_name(path).c_str());
+  draw_media_label(label, path, has_disk);
   ImGui::SameLine();
   if (ImGui::Button("Insert\xE2\x80\xA6")) {
     if (std::optional<std::string> chosen =
@@ -92,8 +120,7 @@ void draw_blank_disk_row(ConfigPanelState& state, const ConfigPanelFrame& frame)
 }
 
 void draw_tape_row(const ConfigPanelFrame& frame, const std::optional<std::string>& path) {
-  ImGui::AlignTextToFramePadding();
-  ImGui::Text("Tape: %s", media_shown_name(path.value_or("None")).c_str());
+  draw_media_label("Tape", path.value_or("None"), path.has_value());
   ImGui::SameLine();
   if (ImGui::Button("Insert\xE2\x80\xA6##tape")) {
     if (std::optional<std::string> chosen =
