@@ -75,8 +75,10 @@ Result<void> create_ui_layer(UiLayer& layer, PresentTarget& target, VkRenderPass
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // no imgui.ini in the working directory
   io.LogFilename = nullptr;
-  // The program chooses its own cursor; without this the back end calls
-  // SDL_ShowCursor every frame.
+  // The program sets the cursor itself (ImGui::GetMouseCursor of the context
+  // under the pointer): SDL has one cursor for all windows, and without this
+  // each context's back end would set its shape and call SDL_ShowCursor in
+  // every frame, wherever the pointer is.
   io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
   io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
 

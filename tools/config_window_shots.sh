@@ -53,7 +53,10 @@ start() {
     cp "$CORVINA_TESTDATA/roms/cpc6128fr.rom" "$HOME/.corvina/ROM/OS6128-AZERTY.rom"
     cp "$CORVINA_TESTDATA/roms/amsdos.rom" "$HOME/.corvina/ROM/AMSDOS.ROM"
   fi
-  (cd "$HOME" && exec "$program") 2>"$work/stderr-$1" &
+  # Drive A's "Insert…" gets this disk: a copy with an 80-character name.
+  long_disk="$work/Rogue (1985)(Epyx)(Side A of 2)[cr Hidden Track][t +3 Playable Trainers][a2].dsk"
+  [ -n "${CORVINA_TESTDATA:-}" ] && cp "$CORVINA_TESTDATA/media/cpcrogue.dsk" "$long_disk"
+  (cd "$HOME" && CORVINA_FILE_DIALOG_ANSWER="$long_disk" exec "$program") 2>"$work/stderr-$1" &
   program_pid=$!
   window=
   for _ in $(seq 100); do
@@ -85,6 +88,8 @@ hover() {
 
 # Tab captions' centres in the window.
 GENERAL="37 42"; CRT="101 42"; ROMS="158 42"; HELP="196 42"
+# Drive A's "Insert…" button, and its name once a disk is in.
+DRIVE_A_INSERT="142 88"; DRIVE_A_NAME="100 88"
 # Items whose tooltips are worth a look.
 RAM_SLIDER="260 272"; PAL_BUTTON="327 249"
 
@@ -93,6 +98,8 @@ if [ -n "${CORVINA_TESTDATA:-}" ]; then
   xdotool key F6
   shot general
   hover $RAM_SLIDER; shot general_ram_tooltip
+  click $DRIVE_A_INSERT; hover 700 500; shot general_long_disk_name
+  hover $DRIVE_A_NAME; shot general_long_disk_tooltip
   click $CRT; shot crt_shader
   hover $PAL_BUTTON; shot crt_pal_tooltip
   click $ROMS; shot roms_installed

@@ -17,6 +17,7 @@
 #include "core/machine.h"
 #include "core/video.h"
 #include "corvina/app/console_history.h"
+#include "corvina/app/host_cursor.h"
 #include "corvina/app/osd.h"
 #include "corvina/app/pacing.h"
 #include "corvina/app/virtual_keys.h"
@@ -83,6 +84,10 @@ struct AppState {
   std::string quick_command_input;
   bool quick_command_focus_request = true;
   CommandSender command_sender;
+
+  // What each window's user-interface pass asks of the host cursor this
+  // frame (reset before the passes).
+  UiCursorWishes ui_cursor_wishes;
 
   std::optional<OsdMessage> osd;
   std::array<float, 2> drawable_size{};  // main window, pixels, read each frame

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/result.h"
+#include "corvina/app/host_cursor.h"
 #include "corvina/app/sdl_session.h"
 #include "corvina/ui/ui_event_routing.h"
 #include "corvina/audio/audio_output.h"
@@ -76,6 +77,8 @@ struct AppWindows {
   uint32_t main_id = 0;
   // Key releases kept from the ImGui contexts until the next frame.
   UiKeyReleaseDelay ui_key_releases;
+  // The host cursor's shapes (freed before SDL goes).
+  HostCursors host_cursors;
 };
 
 // SDL, the GPU instance, the three windows and their renderers, in that

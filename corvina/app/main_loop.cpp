@@ -54,6 +54,21 @@ void upkeep_mouse_and_cursor(AppState& state) {
   SDL_ShowCursor(panel_open || !state.pointer_in_main_window ? SDL_ENABLE : SDL_DISABLE);
 }
 
+// The shape the user-interface pass of the window under the pointer asked
+// for; whether the cursor shows is upkeep_mouse_and_cursor's rule.
+void set_host_cursor_shape(const AppState& state, AppWindows& windows) {
+  SDL_Window* focus = SDL_GetMouseFocus();
+  PointerWindow pointer = PointerWindow::None;
+  if (focus != nullptr && focus == windows.main_window.get()) {
+    pointer = PointerWindow::Main;
+  } else if (focus != nullptr && focus == windows.status_window.get()) {
+    pointer = PointerWindow::Status;
+  } else if (focus != nullptr && focus == windows.console_window.get()) {
+    pointer = PointerWindow::Console;
+  }
+  windows.host_cursors.show(host_cursor_shape(pointer, state.ui_cursor_wishes));
+}
+
 void prepare_main_ui_pass(AppState& state, AppWindows& windows) {
   state.pending_zoom.reset();
   state.pending_crt_settings.reset();
@@ -99,6 +114,7 @@ void run_loop_frame(AppState& state, AppWindows& windows, const MainLoopSeams& s
   upkeep_mouse_and_cursor(state);
 
   prepare_main_ui_pass(state, windows);
+  state.ui_cursor_wishes = UiCursorWishes{};
   const Instant ui_now = seams.now();
   // The overlay runs only when it has something to show, which keeps the
   // normal frame cheap.
@@ -109,6 +125,7 @@ void run_loop_frame(AppState& state, AppWindows& windows, const MainLoopSeams& s
 
   if (state.status_window_shown) render_ui_window(windows.status_renderer, status_window_ui(state));
   if (state.console_window_shown) render_ui_window(windows.console_renderer, console_window_ui(state));
+  set_host_cursor_shape(state, windows);
 
   if (update_statistics(state, tstates, seams.now())) audio_statistics_second(state, windows);
   pace_after_frame(state, tstates, seams.now(), seams.sleep_until);

@@ -1,5 +1,7 @@
 #include "corvina/app/ui_hooks.h"
 
+#include <imgui.h>
+
 #include <utility>
 
 #include "core/hardware_report.h"
@@ -67,6 +69,7 @@ UiCallback main_window_ui(AppState& state, FrameRenderer& renderer, Instant now)
         state.file_dialog.get(),
     };
     draw_main_ui(context);
+    state.ui_cursor_wishes.main = ImGui::GetMouseCursor();
   };
 }
 
@@ -75,8 +78,9 @@ UiCallback status_window_ui(AppState& state) {
   std::string registers = format_registers(state.machine);
   std::string hardware =
       hardware_status_report(state.machine, state.machine.config.debugger.keyboard ? 1 : 0);
-  return [registers = std::move(registers), hardware = std::move(hardware)](ImGuiContext*) {
+  return [&state, registers = std::move(registers), hardware = std::move(hardware)](ImGuiContext*) {
     status_view(registers, hardware);
+    state.ui_cursor_wishes.status = ImGui::GetMouseCursor();
   };
 }
 
@@ -84,6 +88,7 @@ UiCallback console_window_ui(AppState& state) {
   return [&state](ImGuiContext*) {
     BorrowedInput input(state.console_input, state.console_focus_request);
     console_view(state.console_history, input.input(), state.command_sender);
+    state.ui_cursor_wishes.console = ImGui::GetMouseCursor();
   };
 }
 

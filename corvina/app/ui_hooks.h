@@ -14,7 +14,8 @@ namespace corvina {
 // The overlay pass for this frame. The loop asks for it only in frames in
 // which it is due (main_ui_pass_due); the callable may change the state's
 // open flags, panel states and history, and hands its other wishes back
-// through the pending fields and reported_virtual_keys.
+// through the pending fields and reported_virtual_keys. Each of the three
+// passes leaves its wish for the host cursor in ui_cursor_wishes.
 // `renderer` paints the pass and takes the keyboard picture's texture.
 UiCallback main_window_ui(AppState& state, FrameRenderer& renderer, Instant now);
 

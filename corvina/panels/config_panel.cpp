@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 #include "corvina/panels/config_text.h"
 #include "corvina/panels/crt_tab.h"
 #include "corvina/panels/general_tab.h"
@@ -58,10 +60,17 @@ void draw_mono(std::string_view text) {
 }
 
 void draw_help_tab(float scale) {
+  // At most 420 points tall, and no taller than the room down to the main
+  // window's bottom margin (the window fits its contents' height up to
+  // there): in a low main window the area scrolls, not the window around it
+  // as well. A few lines stay in any case.
+  const float bottom = ImGui::GetMainViewport()->Pos.y + ImGui::GetMainViewport()->Size.y - CONFIG_WINDOW_MARGIN;
+  const float room = bottom - ImGui::GetCursorScreenPos().y - ImGui::GetStyle().WindowPadding.y;
+  const float height = std::min(420.0f * scale, std::max(room, ImGui::GetTextLineHeightWithSpacing() * 5.0f));
   // The monospace lines (up to about 90 columns) are wider than the window's
   // default width, and wrapping them would break their columns: the area
   // scrolls sideways too, so no text is cut off out of reach.
-  if (ImGui::BeginChild("##help_tab", ImVec2(0.0f, 420.0f * scale), false,
+  if (ImGui::BeginChild("##help_tab", ImVec2(0.0f, height), false,
                         ImGuiWindowFlags_HorizontalScrollbar)) {
     draw_heading("Function keys");
     draw_mono(function_keys_help());

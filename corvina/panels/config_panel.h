@@ -53,6 +53,10 @@ struct ConfigPanelFrame {
   FileDialog* file_dialog = nullptr;       // the disk and tape "Insert…" buttons
 };
 
+// The window's default place is this far from the main window's top-left
+// corner; its bottom is kept as far from the main window's bottom edge.
+inline constexpr float CONFIG_WINDOW_MARGIN = 8.0f;
+
 // The window's body: the style scaled, the tab row, a separator, the
 // selected tab.
 void draw_config_panel(ConfigPanelState& state, const ConfigPanelFrame& frame);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "core/console.h"
 #include "corvina/panels/file_dialog.h"
@@ -33,6 +34,35 @@ std::string media_shown_name(std::string_view path) {
     return path_text(std::filesystem::path(path));
   }
   return path_text(name);
+}
+
+std::string shorten_middle(std::string_view text, float max_width,
+                           const std::function<float(std::string_view)>& measure) {
+  if (measure(text) <= max_width) return std::string(text);
+  // Offsets of the code points' first bytes: a cut never splits one.
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+  }
+  const auto shortened = [&](size_t kept) {
+    const size_t head = (kept + 1) / 2;
+    const size_t tail = kept / 2;
+    const size_t head_end = head < starts.size() ? starts[head] : text.size();
+    const size_t tail_start = tail == 0 ? text.size() : starts[starts.size() - tail];
+    return std::string(text.substr(0, head_end)) + "\xE2\x80\xA6" + std::string(text.substr(tail_start));
+  };
+  // The widest that fits, by bisection: a longer cut is never narrower.
+  size_t fits = 0;
+  size_t too_wide = starts.size();
+  while (too_wide - fits > 1) {
+    const size_t middle = fits + (too_wide - fits) / 2;
+    if (measure(shortened(middle)) <= max_width) {
+      fits = middle;
+    } else {
+      too_wide = middle;
+    }
+  }
+  return shortened(fits);
 }
 
 std::string_view function_keys_help() {

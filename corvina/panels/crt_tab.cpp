@@ -5,6 +5,7 @@
 #include "config/config_save.h"
 #include "core/applog.h"
 #include "core/text_format.h"
+#include "corvina/panels/clamped_slider.h"
 #include "corvina/panels/config_text.h"
 
 namespace corvina {
@@ -28,6 +29,11 @@ constexpr CrtSlider kSliders[] = {
     {"Brightness boost", &CrtSettings::bright_boost, 1.0f, 2.5f},
     {"Horizontal blur (px)", &CrtSettings::horizontal_blur, 0.0f, 1.0f},
 };
+
+// The scanline slider's range, in real scanlines per CPC pixel row; the
+// setting it writes, 2 / ratio, stays within the same bounds.
+constexpr float kScanlineRatioMin = 0.5f;
+constexpr float kScanlineRatioMax = 4.0f;
 
 // ImGui 1.86 has 16-bit characters, so the target emoji is drawn: two rings
 // and a centre dot in the space left at the start of the button's label.
@@ -57,7 +63,9 @@ void draw_scanline_ratio_slider(CrtSettings& settings) {
   float ratio = 2.0f / settings.pixels_per_scanline;
   // Narrower than the other sliders, so the PAL button fits on the row.
   ImGui::SetNextItemWidth(ImGui::GetFontSize() * 7.0f);
-  if (ImGui::SliderFloat("Real scanlines per CPC pixel row", &ratio, 0.5f, 4.0f)) {
+  // Clamped, so a typed 0 or -1 never becomes an infinite or negative
+  // setting.
+  if (clamped_slider_float("Real scanlines per CPC pixel row", &ratio, kScanlineRatioMin, kScanlineRatioMax)) {
     settings.pixels_per_scanline = 2.0f / ratio;
   }
   ImGui::SameLine();
@@ -69,7 +77,22 @@ void draw_scanline_ratio_slider(CrtSettings& settings) {
   }
 }
 
-CrtConfig crt_config_from_settings(const CrtSettings& settings, bool enabled_at_startup) {
+CrtSettings crt_settings_in_range(const CrtSettings& settings) {
+  const CrtSettings defaults;
+  CrtSettings checked = settings;
+  for (const CrtSlider& slider : kSliders) {
+    checked.*slider.field =
+        clamp_to_range(settings.*slider.field, slider.min, slider.max, defaults.*slider.field);
+  }
+  checked.pixels_per_scanline = clamp_to_range(settings.pixels_per_scanline, 2.0f / kScanlineRatioMax,
+                                               2.0f / kScanlineRatioMin, defaults.pixels_per_scanline);
+  return checked;
+}
+
+CrtConfig crt_config_from_settings(const CrtSettings& in_force, bool enabled_at_startup) {
+  // Whatever reached the settings (a value typed before the sliders
+  // clamped, a hand-edited file), only values the tab can show are saved.
+  const CrtSettings settings = crt_settings_in_range(in_force);
   CrtConfig crt;
   crt.mask_cell_px = settings.mask_cell_px;
   crt.mask_min = settings.mask_min;
@@ -105,7 +128,7 @@ void draw_crt_buttons(const ConfigPanelState& state, CrtSettings& settings) {
 
 void draw_crt_shader_tab(ConfigPanelState& state, CrtSettings& settings) {
   for (const CrtSlider& slider : kSliders) {
-    ImGui::SliderFloat(slider.label, &(settings.*slider.field), slider.min, slider.max);
+    clamped_slider_float(slider.label, &(settings.*slider.field), slider.min, slider.max);
   }
   draw_scanline_ratio_slider(settings);
   ImGui::Checkbox("Enable at startup", &state.crt_enabled_at_startup);

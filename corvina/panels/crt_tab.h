@@ -28,7 +28,12 @@ void draw_crt_buttons(const ConfigPanelState& state, CrtSettings& settings);
 // The PAL button's tooltip: "Theoretical value for a PAL screen: 1".
 std::string pal_tooltip_text();
 
-// The crt table with every key present.
+// Each setting clamped to its slider's range (pixels_per_scanline to 0.5 to
+// 4, the range the scanline slider writes); a non-finite one gives its
+// built-in value.
+CrtSettings crt_settings_in_range(const CrtSettings& settings);
+
+// The crt table with every key present, from the settings in range.
 CrtConfig crt_config_from_settings(const CrtSettings& settings, bool enabled_at_startup);
 
 // Saves the crt table and logs "CRT settings saved to config.toml" or

@@ -11,6 +11,7 @@
 #include "config/paths.h"
 #include "core/applog.h"
 #include "core/text_format.h"
+#include "corvina/panels/clamped_slider.h"
 #include "corvina/panels/config_text.h"
 #include "corvina/panels/file_dialog.h"
 #include "corvina/ui/ui_fonts.h"
@@ -50,13 +51,41 @@ std::optional<std::string> choose_file(const ConfigPanelFrame& frame, const char
   return path_text(*chosen);
 }
 
+float button_width(const char* label) {
+  return ImGui::CalcTextSize(label, nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2.0f;
+}
+
+// A media row's "{caption}: {name}" label, level with the buttons' text that
+// follows it. A name too long for the room the "Insert…" and "Eject"
+// buttons leave (archived images often have names of 80 characters) is
+// shortened in the middle, so the buttons stay in the window; hovering the
+// label shows the whole path.
+void draw_media_label(const char* caption, std::string_view path, bool has_media) {
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const float buttons = button_width("Insert\xE2\x80\xA6") + button_width("Eject") + spacing * 2.0f;
+  const std::string prefix = format("{}: ", caption);
+  const float room = ImGui::GetContentRegionAvail().x - buttons - ImGui::CalcTextSize(prefix.c_str()).x;
+  const std::string name = shorten_middle(media_shown_name(path), room, [](std::string_view text) {
+    return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
+  });
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted((prefix + name).c_str());
+  if (has_media && ImGui::IsItemHovered()) {
+    // Wrapped (a long path is broken inside its words): a tooltip is cut
+    // off at the main window's edge.
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 35.0f);
+    ImGui::TextUnformatted(path.data(), path.data() + path.size());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+  }
+}
+
 void draw_disk_row(const ConfigPanelFrame& frame, const char* label, const std::string& path,
                    bool drive_b) {
   const bool has_disk = path != "None";
   ImGui::PushID(label);
-  // Level with the buttons' text that follows on the row.
-  ImGui::AlignTextToFramePadding();
-  ImGui::Text("%s: %s", label, media_shown_name(path).c_str());
+  draw_media_label(label, path, has_disk);
   ImGui::SameLine();
   if (ImGui::Button("Insert\xE2\x80\xA6")) {
     if (std::optional<std::string> chosen =
@@ -91,8 +120,7 @@ void draw_blank_disk_row(ConfigPanelState& state, const ConfigPanelFrame& frame)
 }
 
 void draw_tape_row(const ConfigPanelFrame& frame, const std::optional<std::string>& path) {
-  ImGui::AlignTextToFramePadding();
-  ImGui::Text("Tape: %s", media_shown_name(path.value_or("None")).c_str());
+  draw_media_label("Tape", path.value_or("None"), path.has_value());
   ImGui::SameLine();
   if (ImGui::Button("Insert\xE2\x80\xA6##tape")) {
     if (std::optional<std::string> chosen =
@@ -121,7 +149,7 @@ void level_slider(const ConfigPanelFrame& frame, const char* label, const char* 
   ImGui::TextUnformatted(label);
   ImGui::SameLine();
   float shown = static_cast<float>(percent_shown(level));
-  if (ImGui::SliderFloat(id, &shown, 0.0f, 100.0f, "%.0f %%", ImGuiSliderFlags_AlwaysClamp)) {
+  if (clamped_slider_float(id, &shown, 0.0f, 100.0f, "%.0f %%")) {
     send(frame, code, shortest_decimal(shown));
   }
 }
@@ -140,7 +168,9 @@ GeneralDefaults general_defaults(const Machine& machine, ZoomLevel zoom, bool di
   defaults.audio.tape_amplitude = machine.psg.sound.tape_amplitude;
   defaults.display.default_zoom = zoom_config_text(zoom);
   defaults.display.show_disk_access_indicator = disk_indicator_enabled;
-  defaults.keyboard.default_size_percent = keyboard_size;
+  // Only a size the slider can show is saved, whatever reached the copy.
+  defaults.keyboard.default_size_percent =
+      clamp_to_range(keyboard_size, KEYBOARD_SIZE_MIN, KEYBOARD_SIZE_MAX, KEYBOARD_SIZE_FALLBACK);
   return defaults;
 }
 
@@ -234,7 +264,8 @@ void draw_general_tab(ConfigPanelState& state, const ConfigPanelFrame& frame) {
   ImGui::Text("Current zoom: %s", zoom_config_text(frame.zoom));
   float size_percent = frame.keyboard_size * 100.0f;
   ImGui::SetNextItemWidth(ImGui::GetFontSize() * 10.0f);
-  if (ImGui::SliderFloat("##keyboard_size", &size_percent, 10.0f, 100.0f, "%.0f %%")) {
+  if (clamped_slider_float("##keyboard_size", &size_percent, KEYBOARD_SIZE_MIN * 100.0f,
+                           KEYBOARD_SIZE_MAX * 100.0f, "%.0f %%")) {
     frame.keyboard_size = size_percent / 100.0f;
   }
   ImGui::SameLine();

@@ -15,7 +15,15 @@ namespace corvina {
 
 void draw_general_tab(ConfigPanelState& state, const ConfigPanelFrame& frame);
 
-// The six tables "Save as defaults" writes, from the values in force.
+// The virtual keyboard size slider's range, as fractions of the window
+// height, and the configuration's default that replaces a size that is not
+// a number when it is saved.
+inline constexpr float KEYBOARD_SIZE_MIN = 0.1f;
+inline constexpr float KEYBOARD_SIZE_MAX = 1.0f;
+inline constexpr float KEYBOARD_SIZE_FALLBACK = 0.33f;
+
+// The six tables "Save as defaults" writes, from the values in force (the
+// keyboard size clamped to its slider's range).
 struct GeneralDefaults {
   bool drive_b = false;
   bool mouse = false;

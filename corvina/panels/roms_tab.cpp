@@ -68,7 +68,7 @@ void draw_installer_view(RomsTabState& state) {
           draw_installer_status(status.lines);
         } else if constexpr (std::is_same_v<Status, InstallerStatus::Done>) {
           draw_green_label("Installation complete — the machine has been power-cycled.");
-          for (const InstalledRom& rom : status.roms) text(installed_rom_line(rom));
+          for (const InstalledRom& rom : status.roms) wrapped_text(installed_rom_line(rom));
         } else if constexpr (std::is_same_v<Status, InstallerStatus::Failed>) {
           ImGui::PushStyleColor(ImGuiCol_Text, FAILURE_COLOUR);
           wrapped_text(format("Installation failed: {}", status.error));
@@ -80,16 +80,20 @@ void draw_installer_view(RomsTabState& state) {
 
 }  // namespace
 
+// The installer's lines are wrapped at the window's edge: a download
+// address or a file's note ("replaced a DIFFERENT file...") runs past the
+// window's default width.
 void draw_green_label(std::string_view line) {
   ImGui::PushStyleColor(ImGuiCol_Text, SUCCESS_COLOUR);
-  text(line);
+  wrapped_text(line);
   ImGui::PopStyleColor();
 }
 
 void draw_installer_status(const std::vector<std::string>& lines) {
   draw_busy_spinner();
   ImGui::SameLine();
-  text(lines.empty() ? std::string_view("Starting...") : std::string_view(lines.back()));
+  // Wrapped lines stay right of the spinner.
+  wrapped_text(lines.empty() ? std::string_view("Starting...") : std::string_view(lines.back()));
 }
 
 void draw_roms_tab(RomsTabState& state, const RomConfig& rom) {

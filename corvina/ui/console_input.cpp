@@ -1,6 +1,7 @@
 #include "corvina/ui/console_input.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <cstdint>
@@ -80,6 +81,13 @@ void draw_input_row(ConsoleInput& input, std::vector<std::string>& history,
                      ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
   if (ImGui::IsItemDeactivated() && enter) {
     submit_console_line(input, history, sender);
+    // The toolkit keeps the field's edit state, horizontal scroll included,
+    // for the focus it gets back next frame: after a line wider than the
+    // field, the empty field would be drawn scrolled away, hint and caret
+    // out of sight until the next key.
+    if (ImGuiInputTextState* state = ImGui::GetInputTextState(ImGui::GetItemID())) {
+      state->ScrollX = 0.0f;
+    }
   }
   ImGui::PopFont();
 }

@@ -1,7 +1,10 @@
 #include "corvina/ui/main_ui.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <string>
 
 #include "corvina/ui/overlay.h"
@@ -26,6 +29,22 @@ void draw_quick_command_section(MainUiContext& context) {
   end_panel();
 }
 
+// The configuration window takes its contents' height in every frame, from
+// the last frame's contents as the toolkit measures them: what a tab adds
+// (the installer's answer, the drive B line) comes into view without
+// scrolling, and a switch to a shorter tab shrinks it. Only the height is
+// fitted; the width stays the user's (default scale x 420). Its bottom stays
+// inside the main window, and only then does it scroll.
+void fit_config_window_height(const std::string& title, ImVec2 display, float scale) {
+  const ImGuiWindow* window = ImGui::FindWindowByName(title.c_str());
+  const float width = window != nullptr ? window->SizeFull.x : 420.0f * scale;
+  const float top = window != nullptr ? window->Pos.y : CONFIG_WINDOW_MARGIN;
+  const float room = std::max(display.y - top - CONFIG_WINDOW_MARGIN, 0.0f);
+  // A height of 0 asks the toolkit to fit that axis.
+  ImGui::SetNextWindowSize(ImVec2(width, 0.0f), ImGuiCond_Always);
+  ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, room));
+}
+
 void draw_config_section(MainUiContext& context) {
   // Drained before the window is drawn, whichever tab is shown: the power
   // cycle a finished installation queues goes out in the first frame the
@@ -37,8 +56,8 @@ void draw_config_section(MainUiContext& context) {
   // afresh at its default position and width.
   const std::string title =
       "Configuration###config_panel_window" + std::to_string(context.config_layout_counter);
-  ImGui::SetNextWindowPos(ImVec2(8.0f, 8.0f), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize(ImVec2(420.0f * scale, 0.0f), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowPos(ImVec2(CONFIG_WINDOW_MARGIN, CONFIG_WINDOW_MARGIN), ImGuiCond_FirstUseEver);
+  fit_config_window_height(title, display, scale);
 
   std::optional<ZoomLevel> pending_zoom;
   float keyboard_size = context.keyboard_size;

@@ -50,6 +50,8 @@ void add_ui_fonts(ImFontAtlas& atlas) {
 void configure_ui_io(ImGuiIO& io) {
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
+  // The back end would set SDL's one cursor from this context's wish in
+  // every frame, wherever the pointer is; the main loop does it instead.
   io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
   io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
   add_ui_fonts(*io.Fonts);

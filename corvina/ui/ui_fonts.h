@@ -27,8 +27,11 @@ inline constexpr float kMonoFontPixels = 14.0f;
 void add_ui_fonts(ImFontAtlas& atlas);
 
 // What every window's context needs before its first frame: no imgui.ini,
-// the cursor left to us (ImGuiConfigFlags_NoMouseCursorChange), no gamepad
-// navigation, and the fonts added (the atlas is built by the renderer).
+// the cursor left to the main loop (ImGuiConfigFlags_NoMouseCursorChange:
+// SDL's one cursor serves all the windows' contexts, and the main window
+// hides it by its own rule; the loop sets the shape each context asks for
+// over its window, corvina/app/host_cursor.h), no gamepad navigation, and the
+// fonts added (the atlas is built by the renderer).
 void configure_ui_io(ImGuiIO& io);
 
 // The font of the current context; Body when the atlas lacks it (a context

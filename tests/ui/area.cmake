@@ -2,7 +2,7 @@ target_link_libraries(${CORVINA_TEST_TARGET} PRIVATE corvina_ui_test_support cor
 # The window tests run the real program and drive it through the app area's
 # harness (Xlib and XTEST).
 if(CORVINA_TEST_TARGET MATCHES "_slow$")
-  target_link_libraries(${CORVINA_TEST_TARGET} PRIVATE X11 Xtst)
+  target_link_libraries(${CORVINA_TEST_TARGET} PRIVATE X11 Xtst Xfixes)
   target_sources(${CORVINA_TEST_TARGET} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app/program_harness.cpp)
   target_include_directories(${CORVINA_TEST_TARGET} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app)
   if(TARGET corvina)

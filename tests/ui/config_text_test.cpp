@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "corvina/panels/file_dialog.h"
 
@@ -43,6 +44,38 @@ TEST(ConfigText, MediaShownName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(media_shown_name(c.path), c.shown);
+  }
+}
+
+TEST(ConfigText, ShortenMiddleKeepsBothEndsAndWholeCharacters) {
+  // One unit per character (UTF-8 code point), "…" included.
+  const auto characters = [](std::string_view text) {
+    float count = 0.0f;
+    for (const char c : text) {
+      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) count += 1.0f;
+    }
+    return count;
+  };
+  struct Case {
+    const char* text;
+    float max_width;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"game.dsk", 8.0f, "game.dsk"},                  // fits exactly
+      {"game.dsk", 100.0f, "game.dsk"},
+      {"abcdefghij", 9.0f, "abcd\xE2\x80\xA6ghij"},     // the start gets the odd one
+      {"abcdefghij", 6.0f, "abc\xE2\x80\xA6ij"},
+      {"abcdefghij", 2.0f, "a\xE2\x80\xA6"},
+      {"abcdefghij", 1.0f, "\xE2\x80\xA6"},
+      {"abcdefghij", 0.0f, "\xE2\x80\xA6"},             // nothing fits: the mark alone
+      {"abcdefghij", -40.0f, "\xE2\x80\xA6"},
+      {"\xC3\xA9t\xC3\xA9\xE2\x80\x94hiver.dsk", 6.0f, "\xC3\xA9t\xC3\xA9\xE2\x80\xA6" "sk"},  // "été—hiver.dsk"
+      {"", -1.0f, "\xE2\x80\xA6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(shorten_middle(c.text, c.max_width, characters), c.shown);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -172,6 +173,46 @@ TEST_F(QuickCommandBarTest, ACommandTypedThereGoesToTheSharedHistory) {
   bar_frame();
   EXPECT_EQ(history, std::vector<std::string>{"> r"});
   EXPECT_EQ(sent(), std::vector<ConsoleCommand>{parse_console_command("r")});
+}
+
+// After a line wider than the field, the emptied field shows its hint
+// (and so its caret) from its start again, in both places it is drawn.
+TEST_F(QuickCommandBarTest, AfterALineWiderThanTheFieldTheHintShowsAgain) {
+  struct Place {
+    const char* name;
+    std::function<ImDrawData*()> frame;
+  };
+  const Place places[] = {
+      {"console window",
+       [this] {
+         return ui.frame([this] {
+           begin_panel("##test_panel", ImVec2(0, 0), ImVec2(600, 200), window_panel_frame());
+           draw_console_input(input, history, channel.sender);
+           end_panel();
+         });
+       }},
+      {"quick command bar", [this] { return bar_frame(); }},
+  };
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.name);
+    input = ConsoleInput{};
+    history.clear();
+    place.frame();
+    place.frame();
+    ui.type_text("m 0x4000 " + std::string(200, '1'));
+    place.frame();
+    ui.tap_key(ImGuiKey_Enter);
+    place.frame();
+    ASSERT_EQ(history.size(), 1u);
+    place.frame();
+    ImDrawData* data = place.frame();
+    const test::VertexBounds hint =
+        test::colour_bounds(data, ImGui::ColorConvertFloat4ToU32(ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]));
+    ASSERT_GT(hint.count, 0) << "no hint in sight";
+    // Right of the ">" prompt, inside the 600-pixel panel.
+    EXPECT_GT(hint.min.x, 10.0f);
+    EXPECT_LT(hint.max.x, 600.0f);
+  }
 }
 
 }  // namespace

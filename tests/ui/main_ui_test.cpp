@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -129,6 +130,66 @@ TEST_F(MainUiTest, ANewLayoutCounterPutsTheWindowBackAtItsDefaults) {
   EXPECT_FLOAT_EQ(window->Pos.x, 8.0f);
   // ImGui keeps window sizes in whole pixels (rounded down).
   EXPECT_NEAR(window->Size.x, 420.0f * ui_scale(6000.0f), 1.0f);
+}
+
+// The configuration window takes its contents' height in every frame: what
+// a tab shows after the window opened is in view without scrolling, and a
+// window with less room than that stays inside the main window and scrolls.
+TEST_F(MainUiTest, ConfigurationWindowFitsWhatItsTabShowsInEveryFrame) {
+  struct Case {
+    const char* name;
+    ImVec2 display;
+    ConfigTab first_tab;
+    std::function<void(LoopState&)> change;  // after the window has opened
+    bool room;                                // the contents fit in the main window
+    bool failure_text = false;                // the red failure text is drawn
+  };
+  const Case cases[] = {
+      {"the installer's failure", {800, 600}, ConfigTab::Roms,
+       [](LoopState& s) {
+         s.config_panel.roms.installer_status.value = InstallerStatus::Failed{
+             "Download failed (https://example.invalid/cpc/rom-archive.zip): Could not resolve host: "
+             "example.invalid"};
+       },
+       true, true},
+      {"drive B enabled", {800, 600}, ConfigTab::General,
+       [](LoopState& s) { s.machine.fdc.with([](Fdc& fdc) { fdc.drive_b_enabled = 1; }); }, true},
+      {"Help after a shorter tab", {800, 600}, ConfigTab::Roms,
+       [](LoopState& s) { s.config_panel.selected_tab = ConfigTab::Help; }, true},
+      {"Help in a low main window", {800, 380}, ConfigTab::Roms,
+       [](LoopState& s) { s.config_panel.selected_tab = ConfigTab::Help; }, true},
+      {"General in a low main window", {800, 300}, ConfigTab::CrtShader,
+       [](LoopState& s) { s.config_panel.selected_tab = ConfigTab::General; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state = LoopState{};
+    state.drawable_size = {c.display.x, c.display.y};
+    ui.set_display_size(c.display);
+    state.config_panel_open = true;
+    state.config_layout_counter = 100 + static_cast<uint64_t>(&c - cases);  // a fresh window each case
+    state.config_panel.selected_tab = c.first_tab;
+    for (int i = 0; i < 3; ++i) pass();
+    c.change(state);
+    ImDrawData* data = nullptr;
+    for (int i = 0; i < 3; ++i) data = pass();
+    ImGuiWindow* window = window_named("###config_panel_window" + std::to_string(state.config_layout_counter));
+    ASSERT_NE(window, nullptr);
+    EXPECT_FLOAT_EQ(window->Size.x, 420.0f) << "the width is not fitted";
+    EXPECT_LE(window->Pos.y + window->Size.y, c.display.y - 8.0f + 0.5f) << "the bottom is off the main window";
+    if (c.room) {
+      EXPECT_FALSE(window->ScrollbarY) << "the window scrolls although it fits";
+      EXPECT_EQ(window->ScrollMax.y, 0.0f);
+    } else {
+      EXPECT_TRUE(window->ScrollbarY) << "what does not fit cannot be scrolled to";
+    }
+    if (c.failure_text) {
+      const test::VertexBounds red = test::colour_bounds(data, kFailureText);
+      ASSERT_GT(red.count, 0);
+      EXPECT_LE(red.max.y, window->Pos.y + window->Size.y) << "the failure text is below the window's edge";
+      EXPECT_LE(red.max.x, window->Pos.x + window->Size.x) << "the failure text is cut at the window's edge";
+    }
+  }
 }
 
 TEST_F(MainUiTest, CloseButtonClearsTheOpenFlag) {
