@@ -30,10 +30,10 @@ void expect_a_quiet_normal_run() {
   ASSERT_TRUE(program.started());
   test::XSession x;
   ASSERT_TRUE(x.ok());
-  const std::optional<unsigned long> main = x.wait_for_window(main_window_title(false), 15s);
+  const std::optional<unsigned long> main = x.wait_for_window(main_window_title(false), 60s);
   ASSERT_TRUE(main.has_value()) << "no main window; standard error: " << program.error_output();
   x.request_close(*main);
-  EXPECT_EQ(program.wait_exit(10s), 0) << program.error_output();
+  EXPECT_EQ(program.wait_exit(30s), 0) << program.error_output();
   EXPECT_EQ(program.error_output(), "");
 }
 

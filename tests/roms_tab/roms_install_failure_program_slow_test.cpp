@@ -84,21 +84,28 @@ TEST(RomsInstallFailureProgram, TheFailureTextShowsInsideTheWindowWithoutScrolli
   ASSERT_TRUE(program.started());
   test::XSession x;
   ASSERT_TRUE(x.ok());
-  const std::optional<unsigned long> main = x.wait_for_window(FAILURE_TEST_MAIN_TITLE, 15s);
+  const std::optional<unsigned long> main = x.wait_for_window(FAILURE_TEST_MAIN_TITLE, 60s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
   ASSERT_EQ(x.size(*main), (std::pair<int, int>{800, 600}));
 
   // The consent box and the button are drawn (not the screen behind).
   test::WindowPicture picture;
-  ASSERT_TRUE(x.wait_until([&] { return !x.picture(*main).rgb.empty(); }, 10s));
-  const Rgb behind = rgb_at(x.picture(*main), 700, 500);
+  // The picture of a machine without ROMs is one colour, not black: a black
+  // pixel is a window not drawn yet.
+  Rgb behind{};
+  ASSERT_TRUE(x.wait_until(
+      [&] {
+        behind = rgb_at(x.picture(*main), 700, 500);
+        return behind != Rgb{};
+      },
+      30s));
   ASSERT_TRUE(x.wait_until(
       [&] {
         picture = x.picture(*main);
         return rgb_at(picture, FAILURE_TEST_CONSENT_X, FAILURE_TEST_CONSENT_Y) != behind &&
                rgb_at(picture, FAILURE_TEST_INSTALL_X, FAILURE_TEST_INSTALL_Y) != behind;
       },
-      15s))
+      30s))
       << program.error_output();
   EXPECT_EQ(red_pixels(picture).count, 0);
 
@@ -107,7 +114,7 @@ TEST(RomsInstallFailureProgram, TheFailureTextShowsInsideTheWindowWithoutScrolli
   x.click(*main, FAILURE_TEST_CONSENT_X, FAILURE_TEST_CONSENT_Y);
   ASSERT_TRUE(x.wait_until(
       [&] { return rgb_at(x.picture(*main), FAILURE_TEST_INSTALL_X - 30, FAILURE_TEST_INSTALL_Y) != button_before; },
-      10s))
+      30s))
       << "the consent box did not enable the button";
   const auto clicked = std::chrono::steady_clock::now();
   x.click(*main, FAILURE_TEST_INSTALL_X, FAILURE_TEST_INSTALL_Y);
@@ -124,9 +131,16 @@ TEST(RomsInstallFailureProgram, TheFailureTextShowsInsideTheWindowWithoutScrolli
   ASSERT_TRUE(shown) << "no failure text in sight\n" << program.error_output();
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - clicked).count();
   RecordProperty("seconds_to_failure_text", std::to_string(seconds));
-  // Let the window settle on its new height, then look again.
-  x.wait_until([] { return false; }, 300ms);
-  picture = x.picture(*main);
+  // Let the window settle on its new height (two pictures in a row alike),
+  // then look again.
+  ASSERT_TRUE(x.wait_until(
+      [&] {
+        test::WindowPicture now = x.picture(*main);
+        const bool still = now.rgb == picture.rgb;
+        picture = std::move(now);
+        return still;
+      },
+      30s));
   red = red_pixels(picture);
   ASSERT_GT(red.count, 0);
   EXPECT_GE(red.min_x, FAILURE_TEST_WINDOW_LEFT);

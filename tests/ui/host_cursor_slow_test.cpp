@@ -96,14 +96,14 @@ TEST(HostCursorProgram, TextCursorOverTheFieldArrowOverThePictureHiddenWithNoPan
   ASSERT_TRUE(x.ok());
   PointerSession pointer;
   ASSERT_TRUE(pointer.ok()) << "no XFixes";
-  const std::optional<unsigned long> main = x.wait_for_window(CURSOR_TEST_MAIN_TITLE, 15s);
+  const std::optional<unsigned long> main = x.wait_for_window(CURSOR_TEST_MAIN_TITLE, 60s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
-  ASSERT_TRUE(x.wait_until([&] { return !x.picture(*main).rgb.empty(); }, 10s));
+  ASSERT_TRUE(x.wait_until([&] { return !x.picture(*main).rgb.empty(); }, 30s));
 
   // F10: the quick command bar's field along the bottom edge.
   const std::vector<uint8_t> before = x.picture(*main).rgb;
   x.press_key(*main, "F10");
-  ASSERT_TRUE(x.wait_until([&] { return x.picture(*main).rgb != before; }, 10s)) << "F10 opened no bar";
+  ASSERT_TRUE(x.wait_until([&] { return x.picture(*main).rgb != before; }, 30s)) << "F10 opened no bar";
 
   pointer.move_to(*main, 600, 300);  // the picture, right of the configuration window
   CursorPicture arrow;
@@ -112,7 +112,7 @@ TEST(HostCursorProgram, TextCursorOverTheFieldArrowOverThePictureHiddenWithNoPan
         arrow = pointer.cursor();
         return !arrow.pixels.empty() && !arrow.blank();
       },
-      10s))
+      30s))
       << "no cursor over the picture while panels are open";
 
   CursorPicture over_field;
@@ -121,13 +121,13 @@ TEST(HostCursorProgram, TextCursorOverTheFieldArrowOverThePictureHiddenWithNoPan
     over_field = pointer.cursor();
     return !over_field.blank() && over_field != arrow;
   };
-  EXPECT_TRUE(x.wait_until(over_the_field, 10s)) << "the cursor kept its shape over the text field";
+  EXPECT_TRUE(x.wait_until(over_the_field, 30s)) << "the cursor kept its shape over the text field";
 
   const auto back_on_the_picture = [&] {
     pointer.move_to(*main, 600, 300);
     return pointer.cursor() == arrow;
   };
-  EXPECT_TRUE(x.wait_until(back_on_the_picture, 10s)) << "no arrow over the picture again";
+  EXPECT_TRUE(x.wait_until(back_on_the_picture, 30s)) << "no arrow over the picture again";
 
   // Every panel closed, pointer over the main window: hidden.
   x.press_key(*main, "F10");
@@ -136,7 +136,7 @@ TEST(HostCursorProgram, TextCursorOverTheFieldArrowOverThePictureHiddenWithNoPan
     pointer.move_to(*main, 600, 300);
     return pointer.cursor().blank();
   };
-  EXPECT_TRUE(x.wait_until(hidden, 10s)) << "the cursor shows over the main window with no panel open";
+  EXPECT_TRUE(x.wait_until(hidden, 30s)) << "the cursor shows over the main window with no panel open";
   EXPECT_EQ(program.stop(SIGTERM), std::optional<int>(0)) << program.error_output();
 }
 

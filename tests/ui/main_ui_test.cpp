@@ -163,7 +163,9 @@ TEST_F(MainUiTest, ConfigurationWindowFitsWhatItsTabShowsInEveryFrame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    state = LoopState{};
+    // From the heap: a temporary of this size on the stack makes GCC 12
+    // warn of uninitialised strings that are not.
+    state = std::move(*std::make_unique<LoopState>());
     state.drawable_size = {c.display.x, c.display.y};
     ui.set_display_size(c.display);
     state.config_panel_open = true;

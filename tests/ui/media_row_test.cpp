@@ -72,7 +72,8 @@ class MediaRow : public ::testing::Test, protected test::ConfigWindowInputs {
   std::optional<ConsoleCommand> click(const MediaSpan& span) {
     ui.click(ImVec2((span.min_x + span.max_x) / 2, span.y), [&] { draw(); });
     std::optional<ConsoleCommand> sent = channel.receiver.try_receive();
-    if (sent) execute_console_command(machine, *sent);
+    // The command's answer is not looked at: the row shows the outcome.
+    if (sent) static_cast<void>(execute_console_command(machine, *sent));
     frame();
     return sent;
   }

@@ -288,7 +288,9 @@ TEST_F(UiWindows, ConsoleRunsTypedCommandsAndFollowsTheEndOnlyWhileThere) {
   auto type_and_wait_for_answer = [&](const std::string& command) {
     const Region bar_before = scroll_bar();
     type(console_, command);
-    return x_->wait_until([&] { return scroll_bar() != bar_before; }, 30s);
+    const bool answered = x_->wait_until([&] { return scroll_bar() != bar_before; }, 30s);
+    if (!answered) dump(tool_->region(console_, 0, 0, 900, 700), "corvina_console_no_answer");
+    return answered;
   };
   // The view once it has stopped changing (the view follows the end a
   // frame after the lines arrive).
