@@ -86,6 +86,7 @@ Result<void> create_ui_layer(UiLayer& layer, PresentTarget& target, VkRenderPass
     return make_error("Can't start the ImGui SDL back end");
   }
   layer.sdl_backend = true;
+  layer.window = target.window;
 
   ImGui_ImplVulkan_InitInfo info{};
   info.Instance = target.gpu.instance;
@@ -130,6 +131,7 @@ ImDrawData* run_ui_frame(UiLayer& layer, const UiCallback& ui) {
   ScopedContext scope(layer.context);
   ImGui_ImplVulkan_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  apply_pointer_buttons(layer.pointer, ImGui::GetIO(), SDL_GetMouseFocus() == layer.window);
   ImGui::NewFrame();
   if (ui) {
     ui(layer.context);
@@ -168,6 +170,7 @@ bool process_ui_layer_event(UiLayer& layer, SDL_Window* window, const SDL_Event&
   if (id && *id != SDL_GetWindowID(window)) {
     return false;
   }
+  note_pointer_event(layer.pointer, event);
   ScopedContext scope(layer.context);
   return ImGui_ImplSDL2_ProcessEvent(&event);
 }

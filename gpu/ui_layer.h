@@ -13,6 +13,7 @@
 #include "gpu/present_target.h"
 #include "gpu/ui_callback.h"
 #include "gpu/ui_images.h"
+#include "gpu/ui_pointer.h"
 #include "gpu/vk_handle.h"
 
 struct ImDrawData;
@@ -30,6 +31,8 @@ struct UiLayer {
   UniqueDescriptorPool descriptor_pool;
   UiImages images;
   ImGuiContext* context = nullptr;
+  SDL_Window* window = nullptr;  // the window this context draws in
+  UiPointerButtons pointer;      // this window's own mouse buttons
   bool sdl_backend = false;
   bool vulkan_backend = false;
 };
@@ -46,7 +49,8 @@ ImDrawData* run_ui_frame(UiLayer& layer, const UiCallback& ui);
 // images included).
 void draw_ui(UiLayer& layer, ImDrawData* draw_data, VkCommandBuffer commands);
 
-// Hands an event to ImGui when it belongs to `window` or to no window.
+// Hands an event to ImGui when it belongs to `window` or to no window; the
+// window's mouse buttons are kept from its own press and release events.
 bool process_ui_layer_event(UiLayer& layer, SDL_Window* window, const SDL_Event& event);
 
 // The window an event is about, when it names one.

@@ -22,6 +22,7 @@
 #include "corvina/app/pacing.h"
 #include "corvina/app/virtual_keys.h"
 #include "corvina/app/zoom.h"
+#include "corvina/input/key_hold.h"
 #include "corvina/panels/config_panel.h"
 #include "corvina/panels/file_dialog.h"
 #include "corvina/panels/keyboard_panel.h"
@@ -65,6 +66,10 @@ struct AppState {
   std::optional<CrtSettings> pending_crt_settings;
   float keyboard_size = DEFAULT_KEYBOARD_SIZE;
   std::optional<float> pending_keyboard_size;
+
+  // Host key changes on their way to the matrix, each held long enough for
+  // the firmware's scan to see it.
+  HostKeyQueue host_keys;
 
   VirtualKeySet held_virtual_keys;
   // What the virtual keyboard reports held in this frame's pass; nothing

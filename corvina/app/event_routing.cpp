@@ -52,8 +52,8 @@ SDL_Event event_for_ui_bridges(const SDL_Event& event) { return ui_event_for_img
 
 void offer_to_ui_bridges(const AppState& state, AppWindows& windows, const SDL_Event& event) {
   // Each context gets the events of its own window (the main window's only
-  // while a panel is open) and every key release, so no key stays down in a
-  // context that lost the release to another window.
+  // while a panel is open) and every key and button release, so nothing
+  // stays down in a context that lost the release to another window.
   const UiWindowIds ids{windows.main_id, windows.status_id, windows.console_id};
   const UiEventTargets targets = ui_event_targets(event, ids, any_panel_open(state));
   if (targets.status) process_ui_event(windows.status_renderer, ui_event_for_window(event, ids.status));

@@ -10,6 +10,7 @@ namespace corvina {
 uint32_t run_emulation_slice(AppState& state) {
   const uint32_t tstates = run_frame(state.machine, state.autotype ? &*state.autotype : nullptr);
   if (state.autotype && state.autotype->state == AutotypeState::Done) state.autotype.reset();
+  advance_host_keys(state.host_keys, state.machine, tstates);
   return tstates;
 }
 

@@ -13,8 +13,9 @@ namespace corvina {
 
 // Runs the machine for one slice (the core's run_frame: up to the CRTC's
 // VSYNC or MAX_CYCLES_PER_FRAME, nothing while it is stopped), advancing the
-// typing with every step and dropping it once it is Done. Returns the
-// T-states run.
+// typing with every step and dropping it once it is Done; then the host key
+// changes that the slice made due reach the matrix. Returns the T-states
+// run.
 uint32_t run_emulation_slice(AppState& state);
 
 // Takes the frame's sound samples off the machine (every frame, so its queue

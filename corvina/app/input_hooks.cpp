@@ -7,12 +7,14 @@
 #include "corvina/audio/audio_output.h"
 #include "corvina/input/dropped_files.h"
 #include "corvina/input/game_input.h"
-#include "corvina/input/keyboard_input.h"
+#include "corvina/input/key_hold.h"
 #include "corvina/input/mouse_input.h"
 
 namespace corvina {
 
-void handle_machine_key(AppState& state, const SDL_KeyboardEvent& key) { apply_key_event(state.machine, key); }
+void handle_machine_key(AppState& state, const SDL_KeyboardEvent& key) {
+  queue_host_key(state.host_keys, state.machine, key);
+}
 
 void handle_mouse_event(AppState& state, AppWindows& windows, const SDL_Event& event) {
   const MouseRouting routing{.main_window_id = windows.main_id, .panel_open = any_panel_open(state)};

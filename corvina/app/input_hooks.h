@@ -14,7 +14,9 @@ namespace corvina {
 struct AppWindows;
 
 // A key press (already routed: from the main window, no panel holding the
-// keyboard, not a function key) or a key release (from any window).
+// keyboard, not a function key) or a key release (from any window), into
+// the queue that holds each change until the CPC's keyboard scan has seen
+// the one before it (corvina/input/key_hold.h).
 void handle_machine_key(AppState& state, const SDL_KeyboardEvent& key);
 
 // Mouse motion, buttons and wheel: the CPC mouse interface and its capture.

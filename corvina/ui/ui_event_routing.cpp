@@ -31,7 +31,7 @@ std::optional<uint32_t> ui_event_window_id(const SDL_Event& event) {
 UiEventTargets ui_event_targets(const SDL_Event& event, const UiWindowIds& ids,
                                 bool main_ui_active) {
   UiEventTargets targets;
-  if (event.type == SDL_KEYUP) {
+  if (event.type == SDL_KEYUP || event.type == SDL_MOUSEBUTTONUP) {
     targets.main = true;
     targets.status = true;
     targets.console = true;
@@ -62,6 +62,9 @@ SDL_Event ui_event_for_window(const SDL_Event& event, uint32_t window_id) {
   SDL_Event copy = ui_event_for_imgui(event);
   if (copy.type == SDL_KEYUP) {
     copy.key.windowID = window_id;
+  }
+  if (copy.type == SDL_MOUSEBUTTONUP) {
+    copy.button.windowID = window_id;
   }
   return copy;
 }

@@ -4,7 +4,10 @@
 // context only while its user interface is up (a panel open). A key release
 // goes to every context whatever window it names: ImGui 1.86 keeps its own
 // key state, so a release that a context never sees leaves the key stuck in
-// it (pressed in the console window, released after switching windows).
+// it (pressed in the console window, released after switching windows). A
+// mouse button release does too, since each context keeps its own buttons
+// (gpu/ui_pointer.h): a button pressed in a window whose panel then closed
+// is not left down there.
 #pragma once
 
 #include <SDL.h>
@@ -41,9 +44,9 @@ UiEventTargets ui_event_targets(const SDL_Event& event, const UiWindowIds& ids,
 // own handling keeps the original event.
 SDL_Event ui_event_for_imgui(const SDL_Event& event);
 
-// The same, addressed to one window: a key release meant for every context
-// carries that window's id, since each renderer takes only its own window's
-// events.
+// The same, addressed to one window: a key or button release meant for
+// every context carries that window's id, since each renderer takes only its
+// own window's events.
 SDL_Event ui_event_for_window(const SDL_Event& event, uint32_t window_id);
 
 // ImGui 1.86 reads key state once per frame: a press and its release that

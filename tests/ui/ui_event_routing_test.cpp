@@ -31,6 +31,7 @@ SDL_Event with_window(uint32_t type, uint32_t window) {
       event.text.windowID = window;
       break;
     case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
       event.button.windowID = window;
       break;
     case SDL_MOUSEWHEEL:
@@ -65,6 +66,10 @@ TEST(UiEventRouting, TargetsTable) {
       {"text in the console", with_window(SDL_TEXTINPUT, 3), false, {false, false, true}},
       {"text in the main window, panel open", with_window(SDL_TEXTINPUT, 1), true, {true, false, false}},
       {"click in the status window", with_window(SDL_MOUSEBUTTONDOWN, 2), true, {false, true, false}},
+      {"button press in the console reaches only the console", with_window(SDL_MOUSEBUTTONDOWN, 3), true,
+       {false, false, true}},
+      {"button release anywhere reaches every context", with_window(SDL_MOUSEBUTTONUP, 3), false,
+       {true, true, true}},
       {"wheel in the console", with_window(SDL_MOUSEWHEEL, 3), false, {false, false, true}},
       {"motion in the main window, no panel", with_window(SDL_MOUSEMOTION, 1), false, {}},
       {"window event of the console", with_window(SDL_WINDOWEVENT, 3), true, {false, false, true}},
@@ -97,6 +102,8 @@ TEST(UiEventRouting, ReleasesAreReaddressedToEachWindow) {
   EXPECT_EQ(release.key.keysym.scancode, SDL_SCANCODE_RETURN);
   // Presses keep the window they came from.
   EXPECT_EQ(ui_event_for_window(key(SDL_KEYDOWN, 1), 3).key.windowID, 1u);
+  EXPECT_EQ(ui_event_for_window(with_window(SDL_MOUSEBUTTONUP, 1), 3).button.windowID, 3u);
+  EXPECT_EQ(ui_event_for_window(with_window(SDL_MOUSEBUTTONDOWN, 1), 3).button.windowID, 1u);
 }
 
 TEST(UiKeyReleaseDelay, ATapInOneBatchReachesImGuiOverTwoFrames) {

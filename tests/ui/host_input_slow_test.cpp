@@ -1,0 +1,528 @@
+// Host input in the real program under Xvfb (no window manager), driven
+// through XTEST and xdotool: a click in one window is no click in another
+// (the console's input line and the quick command bar keep what is typed
+// across a click in the other window; a click on the console window lying
+// over the virtual keyboard presses no CPC key), and text typed at 25
+// characters a second reaches BASIC whole and in order.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/autotype.h"
+#include "core/step.h"
+#include "core/video.h"
+#include "corvina/panels/virtual_key_rects.h"
+#include "program_harness.h"
+#include "support/rom_machine.h"
+#include "support/screen_text.h"
+#include "support/temp_dir.h"
+#include "support/testdata.h"
+#include "support/xvfb.h"
+#include "tools/keyboard_picture/palette.h"
+
+namespace corvina::host_input_windows {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* MAIN_TITLE = "Corvina - 2.1.0";
+constexpr const char* CONSOLE_TITLE = "Amstrad CPC 6128 - Console";
+
+// Indexes into VIRTUAL_KEY_RECTS.
+constexpr size_t LEFT_SHIFT = 52;
+constexpr size_t KEY_P = 28;
+
+struct Rgb {
+  uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+// Console text is light grey on a dark panel (anti-aliased).
+bool light(Rgb p) {
+  const int low = std::min({p.r, p.g, p.b});
+  const int high = std::max({p.r, p.g, p.b});
+  return low > 110 && high - low < 30;
+}
+
+bool near(Rgb p, keyboard_picture::Rgb want, int tolerance) {
+  return std::abs(p.r - want.r) <= tolerance && std::abs(p.g - want.g) <= tolerance &&
+         std::abs(p.b - want.b) <= tolerance;
+}
+
+struct Region {
+  int width = 0;
+  int height = 0;
+  std::vector<Rgb> pixels;
+  Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+  bool operator==(const Region&) const = default;
+};
+
+// The test's own X connection: places windows (there is no window manager),
+// gives the keyboard focus, reads pixels.
+class XTool {
+ public:
+  XTool() : display_(XOpenDisplay(nullptr)) {}
+  XTool(const XTool&) = delete;
+  XTool& operator=(const XTool&) = delete;
+  ~XTool() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  bool ok() const { return display_ != nullptr; }
+
+  std::pair<int, int> position(unsigned long window) {
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return {x, y};
+  }
+
+  // Moves until the window stays put: the program centres its main window
+  // (and SDL places a hidden one again when it is shown) after start-up.
+  bool place(unsigned long window, int x, int y) {
+    for (int attempt = 0; attempt < 40; ++attempt) {
+      XMoveWindow(display_, window, x, y);
+      XSync(display_, False);
+      std::this_thread::sleep_for(100ms);
+      if (position(window) == std::pair<int, int>{x, y}) {
+        std::this_thread::sleep_for(200ms);
+        if (position(window) == std::pair<int, int>{x, y}) return true;
+      }
+    }
+    return false;
+  }
+
+  // What a window manager (or the user's Alt-Tab) does: the window gets the
+  // keyboard.
+  void focus(unsigned long window) {
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    XSync(display_, False);
+  }
+
+  Region region(unsigned long window, int x, int y, int width, int height) {
+    Region region;
+    XImage* image = XGetImage(display_, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr) return region;
+    region.width = width;
+    region.height = height;
+    region.pixels.resize(static_cast<size_t>(width * height));
+    for (int row = 0; row < height; ++row) {
+      for (int column = 0; column < width; ++column) {
+        const unsigned long pixel = XGetPixel(image, column, row);
+        region.pixels[static_cast<size_t>(row * width + column)] =
+            Rgb{static_cast<uint8_t>((pixel & image->red_mask) >> 16),
+                static_cast<uint8_t>((pixel & image->green_mask) >> 8),
+                static_cast<uint8_t>(pixel & image->blue_mask)};
+      }
+    }
+    XDestroyImage(image);
+    return region;
+  }
+
+ private:
+  Display* display_;
+};
+
+// An empty input field with the keyboard focus shows its caret: a column
+// of bright pixels (the hint is grey, the ">" before it slanted). ImGui drops
+// the characters typed in the frame in which a field takes the focus, so the
+// tests type only once the caret is there.
+bool caret_shown(const Region& row) {
+  for (int x = 0; x < row.width; ++x) {
+    int run = 0;
+    for (int y = 0; y < row.height; ++y) {
+      const Rgb p = row.at(x, y);
+      run = std::min({p.r, p.g, p.b}) > 180 ? run + 1 : 0;
+      if (run >= 8) return true;
+    }
+  }
+  return false;
+}
+
+// The console history's text lines, as bands of rows holding light pixels.
+struct Lines {
+  std::vector<std::pair<int, int>> bands;  // [top, bottom) rows
+  Region region;
+
+  // The pixels of the last `count` lines, wherever they stand.
+  Region last(size_t count) const {
+    Region part;
+    if (bands.size() < count) return part;
+    const int top = bands[bands.size() - count].first;
+    const int bottom = bands.back().second;
+    part.width = region.width;
+    part.height = bottom - top;
+    part.pixels.assign(region.pixels.begin() + static_cast<ptrdiff_t>(top * region.width),
+                       region.pixels.begin() + static_cast<ptrdiff_t>(bottom * region.width));
+    return part;
+  }
+};
+
+Lines text_lines(Region region) {
+  Lines lines;
+  int top = -1;
+  for (int y = 0; y <= region.height; ++y) {
+    bool any = false;
+    for (int x = 0; y < region.height && x < region.width && !any; ++x) any = light(region.at(x, y));
+    if (any && top < 0) top = y;
+    if (!any && top >= 0) {
+      lines.bands.emplace_back(top, y);
+      top = -1;
+    }
+  }
+  lines.region = std::move(region);
+  return lines;
+}
+
+// For a failing test: the region as a PPM file in the temporary folder.
+void dump(const Region& region, const std::string& name) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / (name + ".ppm");
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return;
+  std::fprintf(file, "P6\n%d %d\n255\n", region.width, region.height);
+  for (const Rgb& pixel : region.pixels) {
+    std::fputc(pixel.r, file);
+    std::fputc(pixel.g, file);
+    std::fputc(pixel.b, file);
+  }
+  std::fclose(file);
+}
+
+class HostInputWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (test::program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
+    os_ = test::find_testdata("roms/cpc6128fr.rom");
+    amsdos_ = test::find_testdata("roms/amsdos.rom");
+    if (!os_ || !amsdos_) {
+      if (test::running_in_ci()) FAIL() << "test data missing under CI: the ROMs";
+      GTEST_SKIP() << "test data not found: the ROMs (set CORVINA_TESTDATA)";
+    }
+    std::filesystem::create_directories(home_.rom_dir());
+    std::filesystem::copy_file(*os_, home_.rom_dir() / "OS6128-AZERTY.rom");
+    std::filesystem::copy_file(*amsdos_, home_.rom_dir() / "AMSDOS.ROM");
+  }
+
+  void start() {
+    // Room for the 800 x 600 main window with the 900 x 700 console below
+    // or beside it (XGetImage fails on a window that reaches past the
+    // screen).
+    xvfb_.emplace(2000, 1400);
+    if (!xvfb_->ok()) {
+      if (test::running_in_ci()) FAIL() << "Xvfb could not start under CI: " << xvfb_->error();
+      GTEST_SKIP() << "Xvfb could not start: " << xvfb_->error();
+    }
+    x_.emplace();
+    tool_.emplace();
+    ASSERT_TRUE(x_->ok());
+    ASSERT_TRUE(tool_->ok());
+    program_.emplace(std::vector<std::string>{});
+    ASSERT_TRUE(program_->started());
+    const auto main = x_->wait_for_window(MAIN_TITLE, 15s);
+    ASSERT_TRUE(main.has_value()) << program_->error_output();
+    main_ = *main;
+    console_ = x_->find_window(CONSOLE_TITLE).value_or(0);
+    ASSERT_NE(console_, 0u);
+    ASSERT_TRUE(tool_->place(main_, 0, 0));
+  }
+
+  // F11, and the console at (x, y), its history drawn.
+  void show_console_at(int x, int y) {
+    x_->press_key(main_, "F11");
+    ASSERT_TRUE(x_->wait_until([&] { return x_->is_viewable(console_); }, 5s));
+    ASSERT_TRUE(tool_->place(console_, x, y));
+    ASSERT_TRUE(x_->wait_until([&] { return !history().bands.empty(); }, 10s)) << "the start-up log";
+  }
+
+  // The console's history area: left of its scroll bar, above the input row.
+  Lines history() { return text_lines(tool_->region(console_, 10, 0, 850, 645)); }
+
+  // The console's input row (its bottom 40 pixels) and the quick command
+  // bar's (the main window's bottom 40).
+  bool console_caret() { return caret_shown(tool_->region(console_, 0, 660, 900, 40)); }
+  bool bar_caret() { return caret_shown(tool_->region(main_, 0, 560, 800, 40)); }
+  // The console's input line clicked; it has the focus.
+  void focus_console_input() {
+    x_->click(console_, 450, 680);
+    ASSERT_TRUE(x_->wait_until([&] { return console_caret(); }, 10s)) << "the console's caret";
+  }
+
+  // Each key pressed and released with the window given the focus first.
+  void type(unsigned long window, const std::string& keys) {
+    for (char c : keys) x_->press_key(window, std::string(1, c));
+    x_->press_key(window, "Return");
+  }
+
+  // Waits until the history holds `count` lines; they are returned.
+  std::optional<Lines> wait_for_lines(size_t count) {
+    Lines lines;
+    if (!x_->wait_until([&] { return (lines = history()).bands.size() >= count; }, 20s)) return std::nullopt;
+    return lines;
+  }
+
+  // The CPC's screen as the main window must show it once BASIC is ready.
+  test::ReferenceFrames ready_frames() {
+    return test::reference_frames(*os_, *amsdos_, nullptr, 0, std::nullopt, 60, 120);
+  }
+
+  test::TempHome home_{true};
+  std::optional<std::filesystem::path> os_;
+  std::optional<std::filesystem::path> amsdos_;
+  // Destroyed in reverse order: the program, the X connections, the server.
+  std::optional<test::XvfbDisplay> xvfb_;
+  std::optional<test::XSession> x_;
+  std::optional<XTool> tool_;
+  std::optional<test::ProgramProcess> program_;
+  unsigned long main_ = 0;
+  unsigned long console_ = 0;
+};
+
+TEST_F(HostInputWindows, ConsoleKeepsItsInputLineAcrossAClickOnTheCpcPicture) {
+  start();
+  if (HasFatalFailure() || IsSkipped()) return;
+  show_console_at(0, 640);
+  if (HasFatalFailure()) return;
+  const size_t start_lines = history().bands.size();
+
+  // The echo of "b" and its answer, as the history shows them.
+  focus_console_input();
+  if (HasFatalFailure()) return;
+  type(console_, "b");
+  const std::optional<Lines> with_b = wait_for_lines(start_lines + 2);
+  ASSERT_TRUE(with_b.has_value()) << "the first b never reached the history";
+  const Region b_answer = with_b->last(2);
+
+  // The echo of "r", then the register dump, whole, in a later frame. A
+  // submitted line gives the field the focus again a frame or two later.
+  ASSERT_TRUE(x_->wait_until([&] { return console_caret(); }, 10s));
+  type(console_, "r");
+  const std::optional<Lines> with_registers = wait_for_lines(start_lines + 4);
+  ASSERT_TRUE(with_registers.has_value()) << "the registers never came";
+  const size_t before_click = with_registers->bands.size();
+  ASSERT_TRUE(x_->wait_until([&] { return console_caret(); }, 10s));
+
+  x_->click(main_, 400, 300);  // the CPC picture, no panel open
+  type(console_, "b");         // the console given the keyboard back first
+  Lines lines;
+  const bool typed = x_->wait_until(
+      [&] {
+        lines = history();
+        return lines.bands.size() > before_click && lines.last(2) == b_answer;
+      },
+      20s);
+  if (!typed) {
+    dump(lines.region, "corvina_history_after_b");
+    dump(b_answer, "corvina_b_answer");
+  }
+  EXPECT_TRUE(typed) << "the second b is in the history: " << lines.bands.size() << " lines, " << before_click
+                     << " before the click";
+  EXPECT_EQ(program_->stop(SIGTERM), 0);
+}
+
+TEST_F(HostInputWindows, QuickCommandBarKeepsItsTextAcrossAClickOnTheConsole) {
+  start();
+  if (HasFatalFailure() || IsSkipped()) return;
+  show_console_at(0, 640);
+  if (HasFatalFailure()) return;
+  const size_t start_lines = history().bands.size();
+
+  // "abc" typed in the console: how its echo and answer look.
+  focus_console_input();
+  if (HasFatalFailure()) return;
+  type(console_, "abc");
+  const std::optional<Lines> reference = wait_for_lines(start_lines + 2);
+  ASSERT_TRUE(reference.has_value());
+  const Region abc_answer = reference->last(2);
+
+  x_->press_key(main_, "F10");
+  ASSERT_TRUE(x_->wait_until([&] { return bar_caret(); }, 10s)) << "the bar's field has the focus";
+  x_->press_key(main_, "a");
+  x_->click(console_, 450, 300);  // the console's history
+  x_->press_key(main_, "b");      // back to the main window
+  x_->press_key(main_, "c");
+  x_->press_key(main_, "Return");
+  Lines lines;
+  const bool submitted = x_->wait_until(
+      [&] {
+        lines = history();
+        // Past the console's own "abc": the bar's echo and answer.
+        return lines.bands.size() >= start_lines + 4 && lines.last(2) == abc_answer;
+      },
+      20s);
+  if (!submitted) {
+    dump(lines.region, "corvina_history_after_bar");
+    dump(abc_answer, "corvina_abc_answer");
+    dump(tool_->region(main_, 0, 0, 800, 600), "corvina_main_with_bar");
+  }
+  EXPECT_TRUE(submitted) << "the bar submitted abc: " << lines.bands.size() << " lines, " << start_lines + 2
+                         << " before";
+  EXPECT_EQ(program_->stop(SIGTERM), 0);
+}
+
+// Where the keyboard picture lies in the main window: the extent of the key
+// faces' colour (the leftmost face begins 6 picture pixels inside Escape's
+// rectangle at x 47, the rightmost ends 6 inside f9's at 1762; the top row's
+// faces begin 4 below y 251, the bottom row's end 10 above 721).
+struct Placement {
+  float left = 0;
+  float top = 0;
+  float scale = 0;
+  std::pair<int, int> centre(size_t key) const {
+    const VirtualKeyRect& r = VIRTUAL_KEY_RECTS[key];
+    return {static_cast<int>(std::lround(left + (r.x0 + r.x1) / 2 * scale)),
+            static_cast<int>(std::lround(top + (r.y0 + r.y1) / 2 * scale))};
+  }
+};
+
+std::optional<Placement> find_keyboard(const Region& shot) {
+  int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      if (near(shot.at(x, y), keyboard_picture::KEY_COLOUR, 6)) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+      }
+    }
+  }
+  if (x1 < 0) return std::nullopt;
+  Placement placement;
+  placement.scale = static_cast<float>(x1 + 1 - x0) / (1756.0f - 53.0f);
+  placement.left = static_cast<float>(x0) - 53.0f * placement.scale;
+  placement.top = static_cast<float>(y0) - 255.0f * placement.scale;
+  return placement;
+}
+
+// Yellow outline pixels round a key: it is down (a latched Shift).
+int yellow_round(XTool& tool, unsigned long window, const Placement& at, size_t key) {
+  const VirtualKeyRect& r = VIRTUAL_KEY_RECTS[key];
+  const int x = static_cast<int>(at.left + r.x0 * at.scale) - 3;
+  const int y = static_cast<int>(at.top + r.y0 * at.scale) - 3;
+  const int width = static_cast<int>((r.x1 - r.x0) * at.scale) + 6;
+  const int height = static_cast<int>((r.y1 - r.y0) * at.scale) + 6;
+  const Region region = tool.region(window, x, y, width, height);
+  return static_cast<int>(std::count_if(region.pixels.begin(), region.pixels.end(),
+                                        [](Rgb p) { return p.r > 200 && p.g > 200 && p.b < 80; }));
+}
+
+// The main window's top `rows` rows against the frame, within 8 per channel.
+bool top_rows_match(const Region& shot, const FrameBuffer& frame, int rows) {
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < FRAME_WIDTH; ++x) {
+      const size_t offset = (static_cast<size_t>(y) * FRAME_WIDTH + static_cast<size_t>(x)) * 3;
+      const Rgb got = shot.at(x, y);
+      if (std::abs(got.r - frame.pixels[offset]) > 8 || std::abs(got.g - frame.pixels[offset + 1]) > 8 ||
+          std::abs(got.b - frame.pixels[offset + 2]) > 8) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+TEST_F(HostInputWindows, AClickOnTheConsoleOverTheVirtualKeyboardPressesNoCpcKey) {
+  // What the CPC must show at the end: Ready, then the host's x typed with
+  // the virtual keyboard's Shift still latched, a capital X. A click that
+  // reached the key under the console would have typed a P and let Shift go.
+  Result<Machine> built = test::build_rom_machine(*os_, *amsdos_);
+  ASSERT_TRUE(built.ok()) << built.error().message;
+  Machine& machine = built.value();
+  for (int frame = 0; frame < 120; ++frame) run_frame(machine);
+  const auto set = [&](uint64_t line, uint8_t bit, bool down) {
+    uint8_t& row = machine.psg.keyboard_matrix[line];
+    row = down ? static_cast<uint8_t>(row & ~(1U << bit)) : static_cast<uint8_t>(row | (1U << bit));
+  };
+  set(2, 5, true);  // Shift
+  set(7, 7, true);  // X
+  for (int frame = 0; frame < 3; ++frame) run_frame(machine);
+  set(7, 7, false);
+  for (int frame = 0; frame < 25; ++frame) run_frame(machine);
+  const std::vector<std::string> text = test::screen_text(machine, *test::find_rom_font(test::read_file_bytes(*os_)));
+  ASSERT_NE(std::find(text.begin(), text.end(), "X?"), text.end()) << "X and the cursor after Ready";
+  FrameBuffer expected;
+  render_screen(machine, expected);
+
+  start();
+  if (HasFatalFailure() || IsSkipped()) return;
+  test::expect_window_shows(*x_, main_, ready_frames(), 60s, "Ready");
+
+  x_->press_key(main_, "F7");
+  std::optional<Placement> keyboard;
+  ASSERT_TRUE(x_->wait_until([&] { return (keyboard = find_keyboard(tool_->region(main_, 0, 0, 800, 600))).has_value(); },
+                             20s))
+      << "no keyboard picture";
+  const auto [shift_x, shift_y] = keyboard->centre(LEFT_SHIFT);
+  x_->click(main_, shift_x, shift_y);
+  ASSERT_TRUE(x_->wait_until([&] { return yellow_round(*tool_, main_, *keyboard, LEFT_SHIFT) > 20; }, 10s))
+      << "Shift latched";
+
+  // The console over the keyboard's right half, its corner on the P key;
+  // the main window keeps the keyboard focus.
+  x_->press_key(main_, "F11");
+  ASSERT_TRUE(x_->wait_until([&] { return x_->is_viewable(console_); }, 5s));
+  const auto [p_x, p_y] = keyboard->centre(KEY_P);
+  ASSERT_TRUE(tool_->place(console_, p_x - 20, p_y - 20));
+  tool_->focus(main_);
+  x_->click(console_, 20, 20);
+
+  x_->hold_key(main_, "x", 100ms);
+  // Above the keyboard window's title bar.
+  const int rows = std::clamp(static_cast<int>(keyboard->top) - 60, 0, FRAME_HEIGHT);
+  ASSERT_GT(rows, 300);
+  EXPECT_TRUE(x_->wait_until([&] { return top_rows_match(tool_->region(main_, 0, 0, 800, rows), expected, rows); },
+                             20s))
+      << "the CPC shows Ready and a capital X only";
+  EXPECT_GT(yellow_round(*tool_, main_, *keyboard, LEFT_SHIFT), 20) << "Shift still latched";
+  EXPECT_EQ(program_->stop(SIGTERM), 0);
+}
+
+TEST_F(HostInputWindows, TextTypedAt25CharactersASecondReachesBasicWhole) {
+  const std::string text = "abcdefghijklmnopqrst";
+  // The core's automatic typing of the same text: the typing starts after
+  // 3 s and takes about 2 s; then a still picture.
+  const test::ReferenceFrames typed =
+      test::reference_frames(*os_, *amsdos_, nullptr, 0, parse_autotype_text(text + "\n"), 320, 360);
+  ASSERT_EQ(typed.hashes.size(), 1u);
+  const std::vector<std::string> rows =
+      test::screen_text(typed.machine, *test::find_rom_font(test::read_file_bytes(*os_)));
+  ASSERT_NE(std::find(rows.begin(), rows.end(), text), rows.end());
+
+  start();
+  if (HasFatalFailure() || IsSkipped()) return;
+  test::expect_window_shows(*x_, main_, ready_frames(), 60s, "Ready");
+  // The firmware drops keys for a frame or two after it prints Ready, and
+  // the picture stays the same: a console command's answer (one command is
+  // run per frame, after its emulation) shows that the machine ran on.
+  show_console_at(820, 0);
+  if (HasFatalFailure()) return;
+  const size_t lines = history().bands.size();
+  focus_console_input();
+  if (HasFatalFailure()) return;
+  type(console_, "r");
+  ASSERT_TRUE(wait_for_lines(lines + 2).has_value()) << "the registers";
+  tool_->focus(main_);
+  // xdotool holds each key 20 ms and leaves 20 ms before the next: most
+  // presses and releases share a frame's batch of events.
+  ASSERT_EQ(std::system(("xdotool type --delay 40 " + text + " && xdotool key Return").c_str()), 0);
+  test::expect_window_shows(*x_, main_, typed, 60s, "the typed line and BASIC's answer");
+  EXPECT_EQ(program_->stop(SIGTERM), 0);
+}
+
+}  // namespace
+}  // namespace corvina::host_input_windows
