@@ -62,7 +62,7 @@ using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 // a pause as long as the hold; long enough for the CPC's 50 Hz scan to see
 // it on a loaded machine.
 void stroke(Display* display, unsigned long window, const std::vector<unsigned>& keys) {
-  constexpr auto hold = 100ms;
+  constexpr auto hold = 150ms;
   XSetInputFocus(display, window, RevertToParent, CurrentTime);
   for (const unsigned key : keys) {
     XTestFakeKeyEvent(display, key, True, CurrentTime);
