@@ -32,6 +32,7 @@ constexpr MatrixPosition KEY_DOLLAR = {2, 6};   // "$"
 constexpr MatrixPosition KEY_STAR = {2, 1};     // "*"
 constexpr MatrixPosition KEY_MINUS = {3, 0};    // "-"
 constexpr MatrixPosition KEY_EIGHT = {5, 0};    // "8"
+constexpr MatrixPosition KEY_SIX = {6, 0};      // "6"
 
 // Undoes what a held layout key pressed: the key itself, any press of it
 // still queued, and the CPC Shift when the key had changed it.
@@ -83,16 +84,26 @@ void press_layout_key(Psg& psg, LayoutKey key, bool shift) {
       }
       break;
     case 5:
+      // "_" alone, "8" with Shift, as the key shows on a French PC. On the
+      // French CPC "_" is Shift with "-", and "8" is Shift with the 8 key
+      // (the key alone gives "!"), so the host's own Shift stays as it is.
       if (psg.layout_hold_5) return;
       if (!shift) {
         press(psg, CPC_SHIFT);
         queue_press(psg, KEY_MINUS);
-        psg.layout_hold_5 = hold_of(KEY_MINUS);
+        psg.layout_hold_5 = hold_of(KEY_MINUS, 1);
       } else {
-        release(psg, CPC_SHIFT);
-        queue_press(psg, KEY_EIGHT);
-        psg.layout_hold_5 = hold_of(KEY_EIGHT);
+        press(psg, KEY_EIGHT);
+        psg.layout_hold_5 = hold_of(KEY_EIGHT, 0);
       }
+      break;
+    case 6:
+      // The French host's 6 key: "-" alone, "6" with Shift. SDL reports it as
+      // the digit whatever the layout, so the keycode map alone would give the
+      // CPC's 6 key, whose unshifted character is "]".
+      if (psg.layout_hold_6) return;
+      psg.layout_hold_6 = hold_of(shift ? KEY_SIX : KEY_MINUS);
+      press(psg, shift ? KEY_SIX : KEY_MINUS);
       break;
     default:
       break;
@@ -119,7 +130,10 @@ void release_layout_key(Psg& psg, LayoutKey key) {
       release_hold(psg, psg.layout_hold_4, psg.layout_hold_4 && psg.layout_hold_4->shift_added == 1);
       break;
     case 5:
-      release_hold(psg, psg.layout_hold_5, true);
+      release_hold(psg, psg.layout_hold_5, psg.layout_hold_5 && psg.layout_hold_5->shift_added == 1);
+      break;
+    case 6:
+      release_hold(psg, psg.layout_hold_6, false);
       break;
     default:
       break;

@@ -1,5 +1,5 @@
 // The CPC keyboard as the host reaches it: the matrix key names, the fixed
-// map from the front end's host key indexes to matrix positions, and the six
+// map from the front end's host key indexes to matrix positions, and the
 // layout-dependent keys whose CPC equivalent depends on the host Shift state.
 //
 // The matrix itself (ten lines of eight keys, active low) lives in the Psg
@@ -14,6 +14,11 @@
 // change the Shift at once and queue the key itself as a KeyEvent 40,000
 // T-states later, so that the firmware's 50 Hz-ish scan sees the Shift change
 // before the key and does not type the wrong character.
+//
+// The targets are the French firmware's: its digit keys give a symbol alone
+// and the digit with Shift (8 alone is "!", Shift+8 is "8"), as on a French
+// PC keyboard. The English firmware reads the same positions as its QWERTY
+// legends, so with it some of these keys type other symbols.
 #pragma once
 
 #include <array>
@@ -30,11 +35,12 @@ inline constexpr HostKey NO_HOST_KEY = 255;
 inline constexpr uint32_t HOST_KEY_COUNT = 80;
 
 // The front end's index of a layout-dependent key by scancode: 0 apostrophe,
-// 1 left bracket, 2 grave, 3 right bracket, 4 non-US backslash, 5 digit 8;
+// 1 left bracket, 2 grave, 3 right bracket, 4 non-US backslash, 5 digit 8,
+// 6 digit 6 of a French host layout ("-" alone, "6" with Shift);
 // NO_LAYOUT_KEY for none.
 using LayoutKey = uint8_t;
 inline constexpr LayoutKey NO_LAYOUT_KEY = 255;
-inline constexpr uint32_t LAYOUT_KEY_COUNT = 6;
+inline constexpr uint32_t LAYOUT_KEY_COUNT = 7;
 
 struct MatrixPosition {
   uint8_t row = 0;  // keyboard line 0-9
@@ -163,7 +169,7 @@ void set_host_key(Psg& psg, HostKey key, bool pressed);
 
 // Applies one press or release of a layout-dependent key with the host
 // Shift state (either Shift held) at the moment of the event. Keys outside
-// 0-5 do nothing.
+// 0-6 do nothing.
 void set_layout_key(Psg& psg, LayoutKey key, bool pressed, bool shift);
 
 }  // namespace corvina

@@ -36,7 +36,7 @@ struct KeyEvent {
 struct LayoutKeyHold {
   uint64_t row = 0;
   uint8_t bit = 0;
-  uint8_t shift_added = 0;  // only for layout key 4: the key pressed the CPC Shift itself
+  uint8_t shift_added = 0;  // layout keys 4 and 5: the key pressed the CPC Shift itself
 
   friend bool operator==(const LayoutKeyHold&, const LayoutKeyHold&) = default;
 };
@@ -62,6 +62,7 @@ struct Psg {
   std::optional<LayoutKeyHold> layout_hold_3;
   std::optional<LayoutKeyHold> layout_hold_4;
   std::optional<LayoutKeyHold> layout_hold_5;
+  std::optional<LayoutKeyHold> layout_hold_6;
 };
 
 // The AY keeps only the bits each register implements: fine tone periods

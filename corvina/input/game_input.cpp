@@ -51,7 +51,7 @@ std::string disconnect(GameInput& input, Psg& psg, bool controller) {
   } else {
     input.joystick.reset();
   }
-  release_joystick(psg);
+  release_joystick(psg, input.directions);
   return "Controller disconnected";
 }
 
@@ -137,15 +137,36 @@ void set_joystick_position(Psg& psg, JoystickPosition position, bool active) {
   line = active ? static_cast<uint8_t>(line & ~bit) : static_cast<uint8_t>(line | bit);
 }
 
-void apply_joystick_axis(Psg& psg, uint8_t axis, int32_t value) {
+void set_source_direction(Psg& psg, JoystickDirections& directions, DirectionSource source,
+                          JoystickPosition direction, bool held) {
+  const auto union_of = [&] {
+    uint8_t all = 0;
+    for (const uint8_t bits : directions.held) all = static_cast<uint8_t>(all | bits);
+    return all;
+  };
+  const auto bit = static_cast<uint8_t>(1U << direction);
+  const bool was_held = (union_of() & bit) != 0;
+  uint8_t& own = directions.held[source];
+  own = held ? static_cast<uint8_t>(own | bit) : static_cast<uint8_t>(own & ~bit);
+  const bool now_held = (union_of() & bit) != 0;
+  // Only a change of the union touches the line, so a source that lets go of
+  // a direction it never held leaves another source's press alone.
+  if (now_held != was_held) set_joystick_position(psg, direction, now_held);
+}
+
+void apply_joystick_axis(Psg& psg, JoystickDirections& directions, DirectionSource source, uint8_t axis,
+                         int32_t value) {
   if (axis > 1) return;
   const JoystickPosition negative = axis == 0 ? JOY_LEFT : JOY_UP;
   const JoystickPosition positive = axis == 0 ? JOY_RIGHT : JOY_DOWN;
-  set_joystick_position(psg, positive, value > AXIS_THRESHOLD);
-  set_joystick_position(psg, negative, value < -AXIS_THRESHOLD);
+  set_source_direction(psg, directions, source, positive, value > AXIS_THRESHOLD);
+  set_source_direction(psg, directions, source, negative, value < -AXIS_THRESHOLD);
 }
 
-void release_joystick(Psg& psg) { psg.keyboard_matrix[JOYSTICK_LINE] |= 0x7F; }
+void release_joystick(Psg& psg, JoystickDirections& directions) {
+  psg.keyboard_matrix[JOYSTICK_LINE] |= 0x7F;
+  directions = JoystickDirections{};
+}
 
 std::optional<std::string> handle_game_input_event(GameInput& input, Psg& psg, const SDL_Event& event,
                                                    InputClock::time_point now) {
@@ -172,7 +193,9 @@ std::optional<std::string> handle_game_input_event(GameInput& input, Psg& psg, c
       if (!input.controller || input.controller.instance_id() != event.cdevice.which) return std::nullopt;
       return disconnect(input, psg, true);
     case SDL_JOYAXISMOTION:
-      if (settled && from_open_joystick(event.jaxis.which)) apply_joystick_axis(psg, event.jaxis.axis, event.jaxis.value);
+      if (settled && from_open_joystick(event.jaxis.which)) {
+        apply_joystick_axis(psg, input.directions, JOYSTICK_STICK, event.jaxis.axis, event.jaxis.value);
+      }
       return std::nullopt;
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP:
@@ -183,13 +206,18 @@ std::optional<std::string> handle_game_input_event(GameInput& input, Psg& psg, c
       return std::nullopt;
     case SDL_CONTROLLERAXISMOTION:
       // LEFTX and LEFTY are axes 0 and 1; the right stick and triggers are ignored.
-      if (settled) apply_joystick_axis(psg, event.caxis.axis, event.caxis.value);
+      if (settled) apply_joystick_axis(psg, input.directions, CONTROLLER_STICK, event.caxis.axis, event.caxis.value);
       return std::nullopt;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
       if (settled) {
         if (const auto position = controller_button_position(event.cbutton.button)) {
-          set_joystick_position(psg, *position, event.type == SDL_CONTROLLERBUTTONDOWN);
+          const bool pressed = event.type == SDL_CONTROLLERBUTTONDOWN;
+          if (*position <= JOY_RIGHT) {
+            set_source_direction(psg, input.directions, DPAD, *position, pressed);
+          } else {
+            set_joystick_position(psg, *position, pressed);
+          }
         }
       }
       return std::nullopt;

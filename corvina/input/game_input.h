@@ -10,8 +10,15 @@
 // ignored. A freshly opened device sends a burst of axis and button events
 // with its resting state, some of them bogus on cheap pads, so all movement is
 // ignored for CONTROLLER_SETTLE_TIME after a device opens.
+//
+// The controller's D-pad, the controller's stick and the joystick's stick
+// each keep the directions they hold, and the CPC sees their union: a real
+// stick jitters around the centre and sends a stream of small values while
+// the player steers with the D-pad (or with the other device), and a centred
+// stick must release only what the stick itself was holding.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -84,12 +91,26 @@ class JoystickHandle {
   SDL_Joystick* joystick_ = nullptr;
 };
 
+// What drives the four directions, each on its own.
+enum DirectionSource : uint8_t {
+  DPAD = 0,              // the controller's D-pad buttons
+  CONTROLLER_STICK = 1,  // the controller's left stick
+  JOYSTICK_STICK = 2,    // the generic joystick's axes 0 and 1
+};
+inline constexpr uint32_t DIRECTION_SOURCES = 3;
+
+// The directions each source holds: bit n set = JoystickPosition n (0-3) held.
+struct JoystickDirections {
+  std::array<uint8_t, DIRECTION_SOURCES> held{};
+};
+
 // The open game input devices. Needs SDL's joystick and game-controller
 // subsystems for as long as a device is open.
 struct GameInput {
   GameControllerHandle controller;
   JoystickHandle joystick;
   std::optional<InputClock::time_point> device_opened_at;  // the last device opened
+  JoystickDirections directions;
 };
 
 // Start-up: opens the first game controller, or failing that the first
@@ -117,12 +138,19 @@ std::optional<JoystickPosition> controller_button_position(uint8_t button);
 // Activates (clears) or releases (sets) one position on line 9.
 void set_joystick_position(Psg& psg, JoystickPosition position, bool active);
 
-// A stick axis (0 horizontal, 1 vertical) moved to `value`: one direction
-// active and the opposite released, or both released within the threshold.
-// Other axes do nothing.
-void apply_joystick_axis(Psg& psg, uint8_t axis, int32_t value);
+// One source holds or lets go of one direction (JOY_UP to JOY_RIGHT); line 9
+// changes only where the union of all sources changes.
+void set_source_direction(Psg& psg, JoystickDirections& directions, DirectionSource source,
+                          JoystickPosition direction, bool held);
 
-// Releases every position (bits 0-6) of the CPC joystick.
-void release_joystick(Psg& psg);
+// A stick axis (0 horizontal, 1 vertical) of `source` moved to `value`: one
+// direction held and the opposite let go, or both let go within the
+// threshold. Other axes do nothing.
+void apply_joystick_axis(Psg& psg, JoystickDirections& directions, DirectionSource source, uint8_t axis,
+                         int32_t value);
+
+// Releases every position (bits 0-6) of the CPC joystick, and forgets what
+// every source held.
+void release_joystick(Psg& psg, JoystickDirections& directions);
 
 }  // namespace corvina

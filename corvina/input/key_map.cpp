@@ -1,5 +1,6 @@
 #include "corvina/input/key_map.h"
 
+#include <SDL2/SDL_keyboard.h>
 #include <SDL2/SDL_keycode.h>
 #include <SDL2/SDL_scancode.h>
 
@@ -10,8 +11,11 @@ HostKey map_host_keycode(int32_t keycode) {
   if (keycode >= SDLK_0 && keycode <= SDLK_9) return static_cast<HostKey>(26 + keycode - SDLK_0);
   if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) return static_cast<HostKey>(64 + keycode - SDLK_KP_1);
   switch (keycode) {
-    // Shift+8 on a French host gives "!" as its keycode; the CPC key is 8.
+    // The French host's "!" key (right of ":"); on the CPC "!" is the 8 key.
     case SDLK_EXCLAIM: return 34;
+    // The French host's "*" key (left of Return); the CPC key is the "*" key
+    // that keypad multiply also drives.
+    case SDLK_ASTERISK: return 75;
     case SDLK_UP: return 36;
     case SDLK_DOWN: return 37;
     case SDLK_LEFT: return 38;
@@ -51,8 +55,9 @@ HostKey map_host_keycode(int32_t keycode) {
   }
 }
 
-LayoutKey map_layout_scancode(int32_t scancode) {
+LayoutKey map_layout_scancode(int32_t scancode, bool french_host) {
   switch (scancode) {
+    case SDL_SCANCODE_6: return french_host ? 6 : NO_LAYOUT_KEY;
     case SDL_SCANCODE_APOSTROPHE: return 0;
     case SDL_SCANCODE_LEFTBRACKET: return 1;
     case SDL_SCANCODE_GRAVE: return 2;
@@ -61,6 +66,14 @@ LayoutKey map_layout_scancode(int32_t scancode) {
     case SDL_SCANCODE_8: return 5;
     default: return NO_LAYOUT_KEY;
   }
+}
+
+bool host_layout_is_french() {
+  // The keys right of the 0 key tell the French layout from the other AZERTY
+  // ones: the Belgian layout has ")" too, but "-" where French has "=", and
+  // its 6 key gives a symbol the CPC does not have.
+  return SDL_GetKeyFromScancode(SDL_SCANCODE_MINUS) == SDLK_RIGHTPAREN &&
+         SDL_GetKeyFromScancode(SDL_SCANCODE_EQUALS) == SDLK_EQUALS;
 }
 
 }  // namespace corvina

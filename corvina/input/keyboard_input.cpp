@@ -7,9 +7,9 @@
 namespace corvina {
 
 void apply_host_key(Machine& machine, int32_t keycode, int32_t scancode, bool shift, bool pressed) {
-  // The scancode comes first: the six layout keys must not go through the
+  // The scancode comes first: the layout keys must not go through the
   // keycode map whatever symbol the host layout gives them.
-  const LayoutKey layout_key = map_layout_scancode(scancode);
+  const LayoutKey layout_key = map_layout_scancode(scancode, host_layout_is_french());
   if (layout_key != NO_LAYOUT_KEY) {
     set_layout_key(machine.psg, layout_key, pressed, shift);
     return;

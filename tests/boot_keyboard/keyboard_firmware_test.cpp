@@ -131,12 +131,15 @@ TEST(KeyboardFirmware, ShiftedCharactersReachTheFirmware) {
   tap_layout_key(*cpc, 4, false);            // '<': Shift, then the key 10 ms later
   tap_layout_key(*cpc, 4, true);             // '>'
   tap_layout_key(*cpc, 5, false);            // '_'
+  tap_layout_key(*cpc, 5, true);             // '8': the 8 key under the host's Shift
   tap_layout_key(*cpc, 3, false);            // '$'
   tap_layout_key(*cpc, 3, true);             // '*': host Shift lifted for the key
   tap_layout_key(*cpc, 2, false);            // '#'
+  tap_layout_key(*cpc, 6, false);            // '-': a French host's 6 key alone
+  tap_layout_key(*cpc, 6, true);             // '6'
   tap_host_key(*cpc, letter('a'));
   tap_host_key(*cpc, letter('a'), true);     // Shift held from the host: 'A'
-  EXPECT_TRUE(has_input_row(cpc->rows(), "/+<>_$*#aA")) << cpc->text();
+  EXPECT_TRUE(has_input_row(cpc->rows(), "/+<>_8$*#-6aA")) << cpc->text();
   // Nothing stays pressed once every key is up.
   for (uint8_t line : cpc->machine.psg.keyboard_matrix) EXPECT_EQ(line, 0xFF);
   EXPECT_TRUE(cpc->machine.psg.key_events.empty());

@@ -232,6 +232,54 @@ TEST_F(GameInputTest, ControllerAddedBesideAJoystickAndEitherRemovalReleasesTheW
   }
 }
 
+// The D-pad and each stick hold their directions apart and the CPC sees their
+// union: a stick jittering inside the dead zone, or another device's centred
+// stick, never lets go of a direction the D-pad holds.
+TEST_F(GameInputTest, DpadAndSticksKeepTheirOwnDirections) {
+  constexpr uint8_t RIGHT_HELD = static_cast<uint8_t>(LINE_9_RELEASED & ~(1U << JOY_RIGHT));
+  ASSERT_EQ(attach_generic_joystick(), 0);
+  pump(t0);
+  ASSERT_EQ(attach_controller(), 1);
+  pump(t0);
+  ASSERT_TRUE(input.controller);
+  ASSERT_TRUE(input.joystick);
+  const auto settled = t0 + 2s;
+  SDL_Joystick* pad = controller_joystick();
+  SDL_Joystick* stick = input.joystick.get();
+
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 1);
+  pump(settled);
+  ASSERT_EQ(line9(), RIGHT_HELD);
+  for (const int16_t value : {300, -300, 300, -300, 0}) {
+    SCOPED_TRACE(testing::Message() << "stick values " << value);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, value);
+    pump(settled);
+    EXPECT_EQ(line9(), RIGHT_HELD) << "the controller's own stick";
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, value);
+    pump(settled);
+    EXPECT_EQ(line9(), RIGHT_HELD) << "the controller's own stick, vertical";
+    SDL_JoystickSetVirtualAxis(stick, 0, value);
+    pump(settled);
+    EXPECT_EQ(line9(), RIGHT_HELD) << "the other device's stick";
+  }
+
+  // The stick pushed right and back lets go only of its own hold...
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 30000);
+  pump(settled);
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
+  pump(settled);
+  EXPECT_EQ(line9(), RIGHT_HELD);
+  // ...and the D-pad let go while a stick still holds right leaves it held.
+  SDL_JoystickSetVirtualAxis(stick, 0, 30000);
+  pump(settled);
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0);
+  pump(settled);
+  EXPECT_EQ(line9(), RIGHT_HELD);
+  SDL_JoystickSetVirtualAxis(stick, 0, 0);
+  pump(settled);
+  EXPECT_EQ(line9(), LINE_9_RELEASED);
+}
+
 TEST_F(GameInputTest, SecondDevicesAreIgnoredAndForeignRemovalsToo) {
   ASSERT_EQ(attach_controller(), 0);
   pump(t0);

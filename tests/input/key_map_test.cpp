@@ -29,7 +29,7 @@ TEST(HostKeyMap, EveryMappedKeycodeGivesItsIndex) {
       {SDLK_KP_4, 67},       {SDLK_KP_5, 68},       {SDLK_KP_6, 69},        {SDLK_KP_7, 70},
       {SDLK_KP_8, 71},       {SDLK_KP_9, 72},       {SDLK_KP_ENTER, 73},    {SDLK_KP_PERIOD, 74},
       {SDLK_KP_MULTIPLY, 75}, {SDLK_KP_DIVIDE, 76}, {SDLK_KP_EQUALS, 77},   {SDLK_KP_PLUS, 78},
-      {SDLK_KP_MINUS, 79},
+      {SDLK_KP_MINUS, 79},   {SDLK_ASTERISK, 75},
   };
   cases.insert(cases.end(), named.begin(), named.end());
   for (const KeycodeCase& c : cases) {
@@ -61,7 +61,14 @@ TEST(LayoutKeyMap, SixPhysicalKeys) {
   for (const auto& [scancode, layout_key] : cases) {
     SCOPED_TRACE(scancode);
     EXPECT_EQ(map_layout_scancode(scancode), layout_key);
+    EXPECT_EQ(map_layout_scancode(scancode, true), layout_key) << "the same on a French host";
   }
+}
+
+// The 6 key is a layout key only on a French host, whose 6 key gives "-".
+TEST(LayoutKeyMap, SixKeyOnlyOnAFrenchHost) {
+  EXPECT_EQ(map_layout_scancode(SDL_SCANCODE_6, false), NO_LAYOUT_KEY);
+  EXPECT_EQ(map_layout_scancode(SDL_SCANCODE_6, true), 6);
 }
 
 }  // namespace

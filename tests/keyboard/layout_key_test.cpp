@@ -57,6 +57,7 @@ constexpr MatrixPosition kDollar{2, 6};
 constexpr MatrixPosition kStar{2, 1};
 constexpr MatrixPosition kMinus{3, 0};
 constexpr MatrixPosition kEight{5, 0};
+constexpr MatrixPosition kSix{6, 0};
 
 TEST(LayoutKeys, FollowTheirRules) {
   const std::vector<Scenario> scenarios = {
@@ -101,8 +102,18 @@ TEST(LayoutKeys, FollowTheirRules) {
        {press(5, false, {kShift}), clock(39'999, {kShift}), clock(1, {kShift, kMinus}), release(5, {})}},
       {"5 without Shift released before the queued press: both end released",
        {press(5, false, {kShift}), clock(10'000, {kShift}), release(5, {}), clock(100'000, {})}},
-      {"5 with Shift: Shift up, 8 queued",
-       {host_shift(true, {kShift}), press(5, true, {}), clock(40'000, {kEight}), release(5, {})}},
+      {"5 with Shift: the 8 key now under the host's Shift; release leaves that Shift down",
+       {host_shift(true, {kShift}), press(5, true, {kShift, kEight}), clock(40'000, {kShift, kEight}),
+        release(5, {kShift}), host_shift(false, {})}},
+      {"5 typed twice with Shift held: both presses give Shift with 8",
+       {host_shift(true, {kShift}), press(5, true, {kShift, kEight}), release(5, {kShift}),
+        press(5, true, {kShift, kEight}), release(5, {kShift}), host_shift(false, {})}},
+      {"6 without Shift: minus now", {press(6, false, {kMinus}), release(6, {})}},
+      {"6 with Shift: the 6 key now under the host's Shift",
+       {host_shift(true, {kShift}), press(6, true, {kShift, kSix}), release(6, {kShift}), host_shift(false, {})}},
+      {"6 releases what it pressed although Shift changed in between",
+       {press(6, false, {kMinus}), host_shift(true, {kShift, kMinus}), press(6, true, {kShift, kMinus}),
+        release(6, {kShift}), host_shift(false, {})}},
       {"5 pressed again after its release acts again",
        {press(5, false, {kShift}), release(5, {}), press(5, false, {kShift}), clock(40'000, {kShift, kMinus}),
         release(5, {})}},
@@ -131,14 +142,16 @@ TEST(LayoutKeys, HoldsRecordWhatWasPressed) {
   Psg psg;
   set_layout_key(psg, 3, true, true);
   set_layout_key(psg, 4, true, false);
-  set_layout_key(psg, 5, true, true);
+  set_layout_key(psg, 5, true, false);
+  set_layout_key(psg, 6, true, true);
   EXPECT_EQ(psg.layout_hold_3, (LayoutKeyHold{2, 1, 0}));
   EXPECT_EQ(psg.layout_hold_4, (LayoutKeyHold{2, 1, 1}));
-  EXPECT_EQ(psg.layout_hold_5, (LayoutKeyHold{5, 0, 0}));
+  EXPECT_EQ(psg.layout_hold_5, (LayoutKeyHold{3, 0, 1}));
+  EXPECT_EQ(psg.layout_hold_6, (LayoutKeyHold{6, 0, 0}));
   ASSERT_EQ(psg.key_events.size(), 3U);
   EXPECT_EQ(psg.key_events[0], (KeyEvent{2, KEY_EVENT_DELAY_TSTATES, 1, 1}));
   EXPECT_EQ(psg.key_events[1], (KeyEvent{2, KEY_EVENT_DELAY_TSTATES, 1, 1}));
-  EXPECT_EQ(psg.key_events[2], (KeyEvent{5, KEY_EVENT_DELAY_TSTATES, 0, 1}));
+  EXPECT_EQ(psg.key_events[2], (KeyEvent{3, KEY_EVENT_DELAY_TSTATES, 0, 1}));
 
   set_layout_key(psg, 4, false, false);
   EXPECT_EQ(psg.layout_hold_4, std::nullopt);
@@ -146,16 +159,18 @@ TEST(LayoutKeys, HoldsRecordWhatWasPressed) {
   // Releasing 4 dropped every queued event of line 2 bit 1, including the one
   // that key 3 queued: the queue knows positions, not owners.
   ASSERT_EQ(psg.key_events.size(), 1U);
-  EXPECT_EQ(psg.key_events[0].row, 5U);
+  EXPECT_EQ(psg.key_events[0].row, 3U);
 
   set_layout_key(psg, 4, true, true);
   EXPECT_EQ(psg.layout_hold_4, (LayoutKeyHold{2, 3, 0}));
   set_layout_key(psg, 3, false, false);
   set_layout_key(psg, 4, false, false);
   set_layout_key(psg, 5, false, false);
+  set_layout_key(psg, 6, false, false);
   EXPECT_EQ(psg.layout_hold_3, std::nullopt);
   EXPECT_EQ(psg.layout_hold_4, std::nullopt);
   EXPECT_EQ(psg.layout_hold_5, std::nullopt);
+  EXPECT_EQ(psg.layout_hold_6, std::nullopt);
   EXPECT_TRUE(psg.key_events.empty());
 }
 
@@ -177,7 +192,7 @@ TEST(LayoutKeys, ReleaseDropsOnlyTheHeldPositionsEvents) {
 
 TEST(LayoutKeys, KeysOutsideTheTableDoNothing) {
   Psg psg;
-  set_layout_key(psg, 6, true, false);
+  set_layout_key(psg, 7, true, false);
   set_layout_key(psg, NO_LAYOUT_KEY, true, true);
   set_layout_key(psg, NO_LAYOUT_KEY, false, true);
   for (uint8_t line : psg.keyboard_matrix) EXPECT_EQ(line, 0xFF);

@@ -1,6 +1,7 @@
-// Checks the emulator's keyboard tables against the French firmware's own key
+// Checks the emulator's keyboard tables against the firmware's own key
 // translation tables: what the CPC types for each position, alone and with
-// Shift, is the reference for the character tables and the layout keys.
+// Shift, is the reference for the character tables and the layout keys (the
+// French ROM, which the machine runs by default, and the English one).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -40,36 +41,6 @@ TEST(KeyboardRomTables, AutotypeKeysTypeTheirCharacters) {
   }
 }
 
-// What a host key ends up pressing, once the queued events have landed.
-std::vector<MatrixPosition> pressed_positions(const Psg& psg) {
-  std::vector<MatrixPosition> positions;
-  for (uint8_t row = 0; row < KEYBOARD_LINES; ++row) {
-    for (uint8_t bit = 0; bit < 8; ++bit) {
-      if ((psg.keyboard_matrix[row] & (1U << bit)) == 0) positions.push_back({row, bit});
-    }
-  }
-  return positions;
-}
-
-// The character the firmware reads from a set of pressed positions: one key
-// alone or with Shift.
-std::optional<uint8_t> typed_code(const test::KeyTranslationTables& tables, const std::vector<MatrixPosition>& pressed) {
-  bool shift = false;
-  std::optional<MatrixPosition> key;
-  for (MatrixPosition p : pressed) {
-    if (p == CPC_SHIFT) {
-      shift = true;
-    } else if (key) {
-      return std::nullopt;
-    } else {
-      key = p;
-    }
-  }
-  if (!key) return std::nullopt;
-  const size_t index = key->row * 8U + key->bit;
-  return shift ? tables.shifted[index] : tables.normal[index];
-}
-
 TEST(KeyboardRomTables, ShiftedHostKeysTypeTheirKeypadCharacters) {
   CORVINA_REQUIRE_TESTDATA(rom, "roms/cpc6128fr.rom");
   const auto tables = test::find_key_tables(test::read_file_bytes(rom));
@@ -82,38 +53,49 @@ TEST(KeyboardRomTables, ShiftedHostKeysTypeTheirKeypadCharacters) {
     SCOPED_TRACE(testing::Message() << "HostKey " << int(c.key));
     Psg psg;
     set_host_key(psg, c.key, true);
-    EXPECT_EQ(typed_code(*tables, pressed_positions(psg)), static_cast<uint8_t>(c.expected));
+    EXPECT_EQ(test::typed_code(*tables, psg.keyboard_matrix), static_cast<uint8_t>(c.expected));
   }
 }
 
-// The six layout keys are a French PC keyboard's keys: each should type on the
-// CPC what it shows on that keyboard, alone and with Shift.
-TEST(KeyboardRomTables, LayoutKeysTypeWhatTheirRulesIntend) {
-  CORVINA_REQUIRE_TESTDATA(rom, "roms/cpc6128fr.rom");
-  const auto tables = test::find_key_tables(test::read_file_bytes(rom));
-  ASSERT_TRUE(tables.has_value());
+// The layout keys are a French PC keyboard's keys: with the French firmware
+// each types what it shows on that keyboard, alone and with Shift, where the
+// CPC has that character (the grave key's "²" and "~", the shifted "¨" and
+// "£" it has not: those keys type "#", "|" and "*"). The English firmware
+// reads the same matrix positions by its QWERTY legends: its column is a
+// second check of every position (a wrong one would hardly give the expected
+// character in both), and records what the keys type with that ROM.
+TEST(KeyboardRomTables, LayoutKeysTypeTheirLegendsWithTheFrenchFirmware) {
+  CORVINA_REQUIRE_TESTDATA(french_rom, "roms/cpc6128fr.rom");
+  CORVINA_REQUIRE_TESTDATA(english_rom, "roms/cpc6128.rom");
+  const auto french = test::find_key_tables(test::read_file_bytes(french_rom));
+  const auto english = test::find_key_tables(test::read_file_bytes(english_rom));
+  ASSERT_TRUE(french.has_value());
+  ASSERT_TRUE(english.has_value());
+  constexpr uint8_t kPound = 0xA3;
   struct Case {
     LayoutKey key;
     bool shift;
-    uint8_t expected;
+    uint8_t french;
+    uint8_t english;
   };
   const std::vector<Case> cases = {
-      {0, false, kFrenchUGrave},  // ù
-      {1, false, '^'},
-      {2, false, '#'},
-      {3, false, '$'},
-      {3, true, '*'},
-      {4, false, '<'},
-      {4, true, '>'},
-      {5, false, '_'},
+      {0, false, kFrenchUGrave, ';'}, {0, true, '%', '+'},  // ù %
+      {1, false, '^', '@'},           {1, true, '|', '|'},  // ^ (dead key)
+      {2, false, '#', ']'},           {2, true, '#', ']'},  // ²
+      {3, false, '$', '\\'},          {3, true, '*', '['},  // $ £
+      {4, false, '<', '{'},           {4, true, '>', '}'},  // < >
+      {5, false, '_', kPound},        {5, true, '8', '('},  // _ 8
+      {6, false, '-', '^'},           {6, true, '6', '&'},  // - 6 (French host only)
   };
+  ASSERT_EQ(cases.size(), 2 * LAYOUT_KEY_COUNT);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "LayoutKey " << int(c.key) << (c.shift ? " with Shift" : ""));
     Psg psg;
-    if (c.shift) set_host_key(psg, 47, true);
+    if (c.shift) set_host_key(psg, 47, true);  // the host's own Shift key
     set_layout_key(psg, c.key, true, c.shift);
     clock_psg(psg, KEY_EVENT_DELAY_TSTATES);
-    EXPECT_EQ(typed_code(*tables, pressed_positions(psg)), c.expected);
+    EXPECT_EQ(test::typed_code(*french, psg.keyboard_matrix), c.french) << "French firmware";
+    EXPECT_EQ(test::typed_code(*english, psg.keyboard_matrix), c.english) << "English firmware";
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/keyboard.h"
+
 namespace corvina::test {
 
 std::optional<KeyTranslationTables> find_key_tables(std::span<const uint8_t> os_rom) {
@@ -17,6 +19,26 @@ std::optional<KeyTranslationTables> find_key_tables(std::span<const uint8_t> os_
   std::copy_n(os_rom.begin() + static_cast<std::ptrdiff_t>(offset + 80), 80, tables.shifted.begin());
   std::copy_n(os_rom.begin() + static_cast<std::ptrdiff_t>(offset + 160), 80, tables.control.begin());
   return tables;
+}
+
+std::optional<uint8_t> typed_code(const KeyTranslationTables& tables,
+                                  const std::array<uint8_t, KEYBOARD_LINES>& matrix) {
+  bool shift = false;
+  std::optional<size_t> key;
+  for (uint8_t row = 0; row < KEYBOARD_LINES; ++row) {
+    for (uint8_t bit = 0; bit < 8; ++bit) {
+      if ((matrix[row] & (1U << bit)) != 0) continue;
+      if (MatrixPosition{row, bit} == CPC_SHIFT) {
+        shift = true;
+      } else if (key) {
+        return std::nullopt;
+      } else {
+        key = row * 8U + bit;
+      }
+    }
+  }
+  if (!key) return std::nullopt;
+  return shift ? tables.shifted[*key] : tables.normal[*key];
 }
 
 }  // namespace corvina::test

@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 
+#include "core/psg.h"
+
 namespace corvina::test {
 
 // Three tables of 80 bytes, indexed by line x 8 + bit: the character (or
@@ -21,5 +23,10 @@ struct KeyTranslationTables {
 // Enter, keypad full stop), which every CPC OS ROM shares; nothing when the
 // pattern is absent or too close to the end.
 std::optional<KeyTranslationTables> find_key_tables(std::span<const uint8_t> os_rom);
+
+// The character the firmware reads from a keyboard matrix (0 = pressed): one
+// key alone or with Shift; nothing when no key or more than one is pressed.
+std::optional<uint8_t> typed_code(const KeyTranslationTables& tables,
+                                  const std::array<uint8_t, KEYBOARD_LINES>& matrix);
 
 }  // namespace corvina::test
