@@ -51,7 +51,8 @@ int write_all(int fd, std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-Result<void> replace_file_bytes(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+Result<void> replace_file_bytes(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                                NewFileMode mode) {
   std::error_code error;
   std::filesystem::path target = path;
   if (std::filesystem::is_symlink(path, error)) {
@@ -75,7 +76,13 @@ Result<void> replace_file_bytes(const std::filesystem::path& path, std::span<con
   // Keep the old file's permissions: a user who made the file private
   // should not find it world-readable after a save.
   struct stat old_stat {};
-  if (::stat(target.c_str(), &old_stat) == 0) {
+  const bool had_old = ::stat(target.c_str(), &old_stat) == 0;
+  if (mode == NewFileMode::OwnerReadWrite) {
+    struct stat new_stat {};
+    const bool known = had_old || ::fstat(fd, &new_stat) == 0;
+    const mode_t bits = (had_old ? old_stat.st_mode : new_stat.st_mode) & 07777;
+    if (known) (void)::fchmod(fd, bits | S_IRUSR | S_IWUSR);
+  } else if (had_old) {
     (void)::fchmod(fd, old_stat.st_mode & 07777);
   }
 

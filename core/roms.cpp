@@ -7,6 +7,7 @@
 #include "config/paths.h"
 #include "core/file_read.h"
 #include "core/machine.h"
+#include "core/text_format.h"
 
 namespace fs = std::filesystem;
 
@@ -24,9 +25,17 @@ void copy_rom(const std::vector<uint8_t>& bytes, size_t from, uint8_t* to) {
   std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(from), count, to);
 }
 
+// Reads at most `max_bytes` of a ROM file; the error names the file, since
+// the user has to know which of up to four files to put back.
+Result<std::vector<uint8_t>> read_rom_file(const fs::path& path, size_t max_bytes) {
+  auto bytes = read_file_prefix(path, max_bytes, FileKinds::AnyReadable);
+  if (!bytes.ok()) return make_error(rom_read_error_text(path, bytes.error().message));
+  return bytes;
+}
+
 // Loads one upper ROM file into `slot` and marks it present.
 Result<void> load_upper_rom(Memory& memory, const fs::path& path, uint8_t slot) {
-  auto bytes = read_file_prefix(path, MEMORY_PAGE_BYTES, FileKinds::AnyReadable);
+  auto bytes = read_rom_file(path, MEMORY_PAGE_BYTES);
   if (!bytes.ok()) return bytes.error();
   copy_rom(bytes.value(), 0, slot_start(memory, slot));
   memory.rom_slot_present[slot] = 1;
@@ -36,8 +45,7 @@ Result<void> load_upper_rom(Memory& memory, const fs::path& path, uint8_t slot) 
 Result<void> copy_rom_files(Memory& memory, const RomConfig& rom, bool diagnostic_enabled) {
   // Only the first 32 KB decide where the bytes go; the rest of a longer
   // file is ignored, so that is all that is read.
-  auto os =
-      read_file_prefix(rom_file_path(rom.system, DEFAULT_OS_ROM), OS_WITH_BASIC_BYTES, FileKinds::AnyReadable);
+  auto os = read_rom_file(rom_file_path(rom.system, DEFAULT_OS_ROM), OS_WITH_BASIC_BYTES);
   if (!os.ok()) return os.error();
   const std::vector<uint8_t>& os_bytes = os.value();
   copy_rom(os_bytes, 0, memory.lower_rom.data());
@@ -76,6 +84,10 @@ bool is_loadable_file(const fs::path& path, uintmax_t* size = nullptr) {
 }
 
 }  // namespace
+
+std::string rom_read_error_text(const fs::path& path, std::string_view reason) {
+  return format("Can't read ROM file {}: {}", path.string(), reason);
+}
 
 fs::path rom_file_path(const std::optional<std::string>& configured, std::string_view default_name) {
   if (configured) return expand_tilde(*configured);

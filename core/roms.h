@@ -40,10 +40,13 @@ inline constexpr size_t OS_WITH_BASIC_BYTES = 32'768;
 std::filesystem::path rom_file_path(const std::optional<std::string>& configured,
                                     std::string_view default_name);
 
+// "Can't read ROM file {}: {}" with the path and the system's reason.
+std::string rom_read_error_text(const std::filesystem::path& path, std::string_view reason);
+
 // Fills the ROMs of `memory` from the files that `rom` names; the diagnostic
 // ROM only when `diagnostic_enabled`. Stops at the first file that cannot be
-// read and returns the system's description of that failure, leaving what
-// was already copied in place.
+// read and returns rom_read_error_text for it (its path and the system's
+// description of the failure), leaving what was already copied in place.
 Result<void> load_roms(Memory& memory, const RomConfig& rom, bool diagnostic_enabled);
 
 // The same for the machine: its memory, its configuration copy and its

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -40,6 +41,7 @@ struct Transfer {
   bool final_headers_seen = false;  // the response whose body we read has begun
   long error_status = 0;            // a final status from 400 to 599
   bool too_large = false;
+  bool deadline_passed = false;
 };
 
 bool starts_with_no_case(std::string_view text, std::string_view prefix) {
@@ -118,7 +120,13 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 // curl calls this at least once a second, also while resolving, connecting
 // and waiting for a silent server: a nonzero return aborts the transfer.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Transfer*>(user)->stop.stop_requested() ? 1 : 0;
+  auto& transfer = *static_cast<Transfer*>(user);
+  if (transfer.stop.stop_requested()) return 1;
+  if (std::chrono::steady_clock::now() >= transfer.options->deadline.at) {
+    transfer.deadline_passed = true;
+    return 1;
+  }
+  return 0;
 }
 
 template <class Value>
@@ -176,8 +184,11 @@ Result<std::vector<uint8_t>, HttpsError> https_get(const std::string& url, const
   const Stage stage = transfer.final_headers_seen ? Stage::Body : Stage::Request;
   if (transfer.too_large) return HttpsError{stage, "response too large"};
   if (transfer.stop.stop_requested()) return HttpsError{stage, "cancelled"};
-  std::string text = error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
-  return HttpsError{stage, std::move(text)};
+  if (transfer.deadline_passed) return HttpsError{stage, "deadline passed", true};
+  // Some of curl's texts end in a line feed; ours go inside a sentence.
+  const std::string_view text =
+      trim(error_buffer[0] != '\0' ? std::string_view(error_buffer) : std::string_view(curl_easy_strerror(code)));
+  return HttpsError{stage, std::string(text)};
 }
 
 }  // namespace corvina

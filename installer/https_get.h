@@ -6,10 +6,11 @@
 // "http status: {}". Bounded: the connection must open within the connect
 // time-out, a transfer slower than 1 byte/s for the low-speed time is
 // aborted, and a body above `max_body_bytes` fails with "response too large"
-// without being read further. A stop request aborts the transfer within
-// about a second (curl's progress callback).
+// without being read further. A stop request, or the passing of `deadline`,
+// aborts the transfer within about a second (curl's progress callback).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <stop_token>
@@ -27,6 +28,14 @@ struct HttpsOptions {
   long connect_timeout_seconds = 30;
   long low_speed_time_seconds = 60;
   size_t max_body_bytes = 32 * 1024 * 1024;
+  // When the request must be over at the latest: a server that trickles a
+  // few bytes a second stays above the low-speed limit, and only this ends
+  // it. `limit` is the time allowed from which `at` was set, for messages.
+  struct Deadline {
+    std::chrono::steady_clock::time_point at = std::chrono::steady_clock::time_point::max();
+    std::chrono::seconds limit{0};
+  };
+  Deadline deadline;
 };
 
 struct HttpsError {
@@ -35,7 +44,8 @@ struct HttpsError {
     Body,     // reading the body of a response that was accepted
   };
   Stage stage = Stage::Request;
-  std::string message;  // curl's error text, "http status: {}" or "response too large"
+  std::string message;  // curl's error text, "http status: {}", "response too large" or "deadline passed"
+  bool deadline_passed = false;  // aborted because HttpsOptions::deadline came
 };
 
 Result<std::vector<uint8_t>, HttpsError> https_get(const std::string& url, const HttpsOptions& options,

@@ -1,5 +1,7 @@
 #include "installer/installer.h"
 
+#include <chrono>
+#include <string>
 #include <utility>
 
 #include "config/paths.h"
@@ -7,6 +9,23 @@
 #include "installer/rom_extract.h"
 
 namespace corvina {
+namespace {
+
+// "3 minutes", "1 minute", "90 seconds", "1 second".
+std::string time_limit_text(std::chrono::seconds limit) {
+  const long long seconds = limit.count();
+  if (seconds != 0 && seconds % 60 == 0) {
+    const long long minutes = seconds / 60;
+    return format("{} minute{}", minutes, minutes == 1 ? "" : "s");
+  }
+  return format("{} second{}", seconds, seconds == 1 ? "" : "s");
+}
+
+std::string diagnostic_skipped_line(std::string_view error) {
+  return format("Diagnostic ROM install failed (optional, skipped): {}", error);
+}
+
+}  // namespace
 
 void send_progress(const ProgressSink& sink, std::string_view line) {
   (void)sink.sender.send(InstallerMessage{InstallerMessage::Progress{std::string(line)}});
@@ -24,6 +43,10 @@ Result<std::vector<InstalledRom>> download_and_install(const RomArchive& archive
   auto body = https_get(archive.url, https, std::move(stop));
   if (!body.ok()) {
     const HttpsError& failure = body.error();
+    if (failure.deadline_passed) {
+      return make_error(format("Download timed out ({}): the installation took longer than {}", archive.url,
+                               time_limit_text(https.deadline.limit)));
+    }
     if (failure.stage == HttpsError::Stage::Request) {
       return make_error(format("Download failed ({}): {}", archive.url, failure.message));
     }
@@ -36,6 +59,10 @@ Result<std::vector<InstalledRom>> download_and_install(const RomArchive& archive
 void install_roms(InstallerSender sender, const InstallerSettings& settings, std::stop_token stop) {
   ProgressSink sink{sender};
   const std::filesystem::path dir = home_data_dir("ROM");
+  // One deadline for the whole run: the diagnostic archive gets what the
+  // system archive left.
+  HttpsOptions https = settings.https;
+  https.deadline = {std::chrono::steady_clock::now() + settings.time_limit, settings.time_limit};
 
   auto finish = [&](InstallerMessage final_message) {
     sink.sender.release();
@@ -43,19 +70,21 @@ void install_roms(InstallerSender sender, const InstallerSettings& settings, std
     sender.release();
   };
 
-  auto installed = download_and_install(settings.main_archive, sink, dir, settings.https, stop);
+  auto installed = download_and_install(settings.main_archive, sink, dir, https, stop);
   if (!installed.ok()) {
     finish(InstallerMessage{InstallerMessage::Failed{installed.error().message}});
     return;
   }
   std::vector<InstalledRom> roms = std::move(installed).value();
-  auto diagnostic = download_and_install(settings.diagnostic_archive, sink, dir, settings.https, stop);
+  auto diagnostic = download_and_install(settings.diagnostic_archive, sink, dir, https, stop);
+  std::string skipped;
   if (!diagnostic.ok()) {
-    send_progress(sink, format("Diagnostic ROM install failed (optional, skipped): {}", diagnostic.error().message));
+    skipped = diagnostic_skipped_line(diagnostic.error().message);
+    send_progress(sink, skipped);
   } else {
     for (InstalledRom& rom : diagnostic.value()) roms.push_back(std::move(rom));
   }
-  finish(InstallerMessage{InstallerMessage::Done{std::move(roms)}});
+  finish(InstallerMessage{InstallerMessage::Done{std::move(roms), std::move(skipped)}});
 }
 
 }  // namespace corvina

@@ -22,6 +22,9 @@ struct InstallerMessage {
   };
   struct Done {
     std::vector<InstalledRom> roms;  // system files first
+    // The "Diagnostic ROM install failed (optional, skipped): {}" line
+    // already sent as progress, or empty: the finished view keeps it.
+    std::string skipped_line;
     friend bool operator==(const Done&, const Done&) = default;
   };
   struct Failed {

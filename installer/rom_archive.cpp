@@ -1,5 +1,8 @@
 #include "installer/rom_archive.h"
 
+#include "core/memory.h"
+#include "core/roms.h"
+
 namespace corvina {
 
 // Both addresses are plain settings: the installer needs nothing from them
@@ -9,14 +12,15 @@ namespace corvina {
 RomArchive main_rom_archive() {
   return RomArchive{
       "https://www.cpc-emu.org/download/azerty.zip",
-      {{"CPC6128.ROM", "OS6128-AZERTY.rom"}, {"CPCADOS.ROM", "AMSDOS.ROM"}},
+      {{"CPC6128.ROM", "OS6128-AZERTY.rom", OS_WITH_BASIC_BYTES},
+       {"CPCADOS.ROM", "AMSDOS.ROM", MEMORY_PAGE_BYTES}},
   };
 }
 
 RomArchive diagnostic_rom_archive() {
   return RomArchive{
       "https://github.com/llopis/amstrad-diagnostics/releases/download/v1.3/AmstradDiag.zip",
-      {{"AmstradDiagUpper.rom", "AmstradDiagUpper.rom"}},
+      {{"AmstradDiagUpper.rom", "AmstradDiagUpper.rom", MEMORY_PAGE_BYTES}},
   };
 }
 

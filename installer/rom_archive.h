@@ -3,6 +3,7 @@
 // with the members taken out of each, and the record of each file written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@ namespace corvina {
 struct RomArchiveEntry {
   std::string member_name;  // inside the archive, matched exactly (case included)
   std::string file_name;    // written in the ROM directory
+  // The fewest bytes the ROM loader needs from this file: a shorter member
+  // (half an image, an empty file, an error page packed by mistake) would
+  // install a ROM set that cannot start, so it fails the whole archive.
+  size_t min_bytes = 0;
 };
 
 struct RomArchive {
@@ -21,10 +26,12 @@ struct RomArchive {
 
 // The CPC 6128 system ROMs: "CPC6128.ROM" is the 32 KB image of the operating
 // system followed by BASIC, which the ROM loader takes as one file, so no
-// separate BASIC file is written. A failure ends the installation.
+// separate BASIC file is written; "CPCADOS.ROM" is the 16 KB AMSDOS ROM. A
+// failure ends the installation.
 RomArchive main_rom_archive();
 
-// The diagnostic ROM for upper slot 15. A failure is reported and skipped.
+// The 16 KB diagnostic ROM for upper slot 15. A failure is reported and
+// skipped.
 RomArchive diagnostic_rom_archive();
 
 struct InstalledRom {

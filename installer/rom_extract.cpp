@@ -5,6 +5,8 @@
 #include <array>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "core/file_write.h"
@@ -34,6 +36,11 @@ std::optional<uint32_t> existing_file_crc32(const std::filesystem::path& path) {
   return static_cast<uint32_t>(crc);
 }
 
+std::string rom_too_short_text(std::string_view member_name, size_t size, size_t min_bytes) {
+  return format("Entry \"{}\" is {} bytes, too short for a ROM image (at least {} bytes needed)", member_name, size,
+                min_bytes);
+}
+
 }  // namespace
 
 Result<std::vector<InstalledRom>> extract_rom_files(std::span<const uint8_t> archive_bytes,
@@ -42,11 +49,12 @@ Result<std::vector<InstalledRom>> extract_rom_files(std::span<const uint8_t> arc
   if (auto opened = open_zip_archive(archive_bytes); !opened.ok()) {
     return make_error(format("Invalid zip archive: {}", opened.error().message));
   }
-  std::error_code error;
-  std::filesystem::create_directories(rom_dir, error);
-  if (error) return make_error(format("Can't create {}: {}", rom_dir.string(), error.message()));
 
-  std::vector<InstalledRom> installed;
+  // Every member is read and checked before the first file is touched: an
+  // archive with one bad member leaves the ROM folder exactly as it was,
+  // never a set that mixes old and new files or cannot start.
+  std::vector<std::vector<uint8_t>> members;
+  members.reserve(entries.size());
   for (const RomArchiveEntry& entry : entries) {
     auto member = read_zip_member(archive_bytes, entry.member_name, MAX_ROM_MEMBER_BYTES);
     if (!member.ok()) {
@@ -56,7 +64,20 @@ Result<std::vector<InstalledRom>> extract_rom_files(std::span<const uint8_t> arc
       }
       return make_error(format("Failed to read \"{}\": {}", entry.member_name, failure.message));
     }
-    const std::vector<uint8_t>& contents = member.value();
+    if (member.value().size() < entry.min_bytes) {
+      return make_error(rom_too_short_text(entry.member_name, member.value().size(), entry.min_bytes));
+    }
+    members.push_back(std::move(member).value());
+  }
+
+  std::error_code error;
+  std::filesystem::create_directories(rom_dir, error);
+  if (error) return make_error(format("Can't create {}: {}", rom_dir.string(), error.message()));
+
+  std::vector<InstalledRom> installed;
+  for (size_t index = 0; index < entries.size(); ++index) {
+    const RomArchiveEntry& entry = entries[index];
+    const std::vector<uint8_t>& contents = members[index];
     const std::filesystem::path dest = rom_dir / entry.file_name;
 
     InstalledRom record;
@@ -65,7 +86,9 @@ Result<std::vector<InstalledRom>> extract_rom_files(std::span<const uint8_t> arc
       record.had_previous = true;
       record.previous_crc32 = *previous;
     }
-    if (auto written = replace_file_bytes(dest, contents); !written.ok()) {
+    // The emulator must be able to read what it installed, whatever mode
+    // the file it replaces had (a write-only leftover would stay unreadable).
+    if (auto written = replace_file_bytes(dest, contents, NewFileMode::OwnerReadWrite); !written.ok()) {
       return make_error(format("Can't write {}: {}", dest.string(), written.error().message));
     }
     record.size = contents.size();

@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -17,9 +18,14 @@ struct ArchiveFree {
 };
 using ArchiveReader = std::unique_ptr<archive, ArchiveFree>;
 
+// libarchive ends some of its texts with a line feed (they are meant for a
+// terminal); ours are shown inside a sentence, so the spacing around is cut.
 std::string reader_error(archive* reader, std::string_view fallback) {
-  const char* text = archive_error_string(reader);
-  return text != nullptr && *text != '\0' ? std::string(text) : std::string(fallback);
+  const char* raw = archive_error_string(reader);
+  std::string_view text = raw != nullptr ? std::string_view(raw) : std::string_view();
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  return text.empty() ? std::string(fallback) : std::string(text);
 }
 
 // A reader over the bytes with only the zip format enabled: no other format,

@@ -71,10 +71,14 @@ int app_main(std::span<const std::string> args, const MainLoopFunction& run_loop
   Machine machine = build_machine();
   machine.diag_rom_enabled = line.diag ? 1 : 0;
   bool roms_missing = false;
-  if (!load_roms(machine).ok()) {
-    // The loader's own error names one file; the user is offered the
-    // installer for the whole set instead.
-    log_message(std::string(MISSING_ROMS_LINE));
+  if (const Result<void> roms = load_roms(machine); !roms.ok()) {
+    // The loader's error names the file and why it failed; the user is then
+    // offered the installer. The files load in order, the diagnostic ROM
+    // last: with AMSDOS in place, only the diagnostic ROM can have failed,
+    // and "No ROMs found" would send the user hunting for the wrong files.
+    log_message(roms.error().message);
+    const bool only_diagnostic = machine.memory.rom_slot_present[AMSDOS_ROM_SLOT] != 0;
+    log_message(std::string(only_diagnostic ? MISSING_DIAGNOSTIC_ROM_LINE : MISSING_ROMS_LINE));
     roms_missing = true;
   }
   insert_command_line_media(machine, line);

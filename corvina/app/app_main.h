@@ -24,8 +24,12 @@ namespace corvina {
 using MainLoopFunction =
     std::function<Result<void>(Machine machine, std::optional<Autotype> autotype, bool roms_missing)>;
 
+// Start-up's line after the loader's own error line (which names the file).
 inline constexpr std::string_view MISSING_ROMS_LINE =
     "No ROMs found in ~/.corvina/ROM \u2014 opening the ROM installer.";
+// The same when the system ROMs loaded and only --diag's ROM did not.
+inline constexpr std::string_view MISSING_DIAGNOSTIC_ROM_LINE =
+    "Diagnostic ROM missing for --diag \u2014 opening the ROM installer.";
 
 // Runs start-up with `args` (the program's own path first) and returns the
 // process exit status: 0 when the main loop returned normally, 1 after

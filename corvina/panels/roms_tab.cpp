@@ -69,6 +69,9 @@ void draw_installer_view(RomsTabState& state) {
         } else if constexpr (std::is_same_v<Status, InstallerStatus::Done>) {
           draw_green_label("Installation complete — the machine has been power-cycled.");
           for (const InstalledRom& rom : status.roms) wrapped_text(installed_rom_line(rom));
+          // Arrives with Done, in the same frame as the success: without
+          // this the user never learns why the optional ROM is missing.
+          if (!status.skipped_line.empty()) wrapped_text(status.skipped_line);
         } else if constexpr (std::is_same_v<Status, InstallerStatus::Failed>) {
           ImGui::PushStyleColor(ImGuiCol_Text, FAILURE_COLOUR);
           wrapped_text(format("Installation failed: {}", status.error));
@@ -135,7 +138,7 @@ void drain_installer_channel(RomsTabState& state, const CommandSender& commands)
         running->lines.push_back(std::move(progress->line));
       }
     } else if (auto* done = std::get_if<InstallerMessage::Done>(&message.value)) {
-      state.installer_status.value = InstallerStatus::Done{std::move(done->roms)};
+      state.installer_status.value = InstallerStatus::Done{std::move(done->roms), std::move(done->skipped_line)};
       state.installer_receiver.reset();
       commands.send(ConsoleCommand{"", CommandCode::PowerCycle, ""});
       return;

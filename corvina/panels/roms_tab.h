@@ -36,6 +36,7 @@ struct InstallerStatus {
   };
   struct Done {  // the last installation succeeded
     std::vector<InstalledRom> roms;
+    std::string skipped_line;  // why the diagnostic ROM was skipped, or empty
     friend bool operator==(const Done&, const Done&) = default;
   };
   struct Failed {  // the last installation failed with this text
@@ -80,7 +81,8 @@ void start_rom_installation(RomsTabState& state);
 
 // Takes the installer's messages without waiting, by the rules of the
 // channel: progress lines appended while Running; Done or Failed end the
-// installation (Done also sends one PowerCycle command); a channel closed
+// installation (Done also sends one PowerCycle command and keeps the
+// diagnostic ROM's skip line for the finished view); a channel closed
 // without a final message fails it with INSTALLER_INTERRUPTED.
 void drain_installer_channel(RomsTabState& state, const CommandSender& commands);
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/applog.h"
@@ -72,13 +73,16 @@ TEST(StartUp, MissingRomsOfferTheInstallerAndTheMediaAreStillProcessed) {
   EXPECT_EQ(s.status, 0);
   EXPECT_TRUE(s.error_output.empty());
   EXPECT_TRUE(s.call.roms_missing);
-  ASSERT_EQ(s.call.log.size(), 6u) << ::testing::PrintToString(s.call.log);
+  ASSERT_EQ(s.call.log.size(), 7u) << ::testing::PrintToString(s.call.log);
   EXPECT_EQ(s.call.log[0], "=== Amstrad CPC 6128 ===");
   EXPECT_EQ(s.call.log[1], "Config file not found or invalid: drive B disabled by default.");
-  EXPECT_EQ(s.call.log[2], "No ROMs found in ~/.corvina/ROM \xE2\x80\x94 opening the ROM installer.");
-  EXPECT_TRUE(starts_with(s.call.log[3], "Can't load disk 'nope.dsk': ")) << s.call.log[3];
-  EXPECT_TRUE(starts_with(s.call.log[4], "Can't load tape 'nope.cdt': ")) << s.call.log[4];
-  EXPECT_TRUE(starts_with(s.call.log[5], "Can't load snapshot 'nope.sna': ")) << s.call.log[5];
+  // The first file that failed, with its path and the reason.
+  EXPECT_EQ(s.call.log[2], "Can't read ROM file " + (home.rom_dir() / "OS6128-AZERTY.rom").string() + ": " +
+                               std::system_category().message(ENOENT));
+  EXPECT_EQ(s.call.log[3], "No ROMs found in ~/.corvina/ROM \xE2\x80\x94 opening the ROM installer.");
+  EXPECT_TRUE(starts_with(s.call.log[4], "Can't load disk 'nope.dsk': ")) << s.call.log[4];
+  EXPECT_TRUE(starts_with(s.call.log[5], "Can't load tape 'nope.cdt': ")) << s.call.log[5];
+  EXPECT_TRUE(starts_with(s.call.log[6], "Can't load snapshot 'nope.sna': ")) << s.call.log[6];
   ASSERT_TRUE(s.call.autotype.has_value());  // typing queued all the same
   EXPECT_EQ(s.call.autotype->keys.size(), 4u);  // R, U, N, Return
 }
@@ -103,6 +107,23 @@ TEST(StartUp, WithRomsTheMachineIsReadyAndTheMediaGoIn) {
   ASSERT_TRUE(s.call.autotype.has_value());
   EXPECT_EQ(s.call.autotype->keys.size(), 4u);  // C, A, T, Return: no second line feed
   EXPECT_EQ(s.call.diag, 0);
+}
+
+TEST(StartUp, DiagWithoutTheDiagnosticRomSaysThatFileIsMissing) {
+  // The system ROMs are there: only the diagnostic ROM that --diag asks for
+  // is not, and that is what the log says, not "No ROMs found".
+  CORVINA_REQUIRE_TESTDATA(os, "roms/cpc6128fr.rom");
+  CORVINA_REQUIRE_TESTDATA(amsdos, "roms/amsdos.rom");
+  test::TempHome home(true);
+  install_roms(home, os, amsdos);
+  const StartUp s = start({"--diag"});
+  ASSERT_TRUE(s.call.called);
+  EXPECT_TRUE(s.call.roms_missing);
+  EXPECT_EQ(s.call.diag, 1);
+  ASSERT_EQ(s.call.log.size(), 4u) << ::testing::PrintToString(s.call.log);
+  EXPECT_EQ(s.call.log[2], "Can't read ROM file " + (home.rom_dir() / "AmstradDiagUpper.rom").string() + ": " +
+                               std::system_category().message(ENOENT));
+  EXPECT_EQ(s.call.log[3], "Diagnostic ROM missing for --diag \xE2\x80\x94 opening the ROM installer.");
 }
 
 TEST(StartUp, EdgeCasesOfTheOptions) {

@@ -216,6 +216,19 @@ void XSession::click(unsigned long window, int x, int y, std::chrono::millisecon
   std::this_thread::sleep_for(step);
 }
 
+void XSession::scroll_down(unsigned long window, int x, int y, int notches) {
+  int root_x = 0;
+  int root_y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &root_x, &root_y, &child);
+  XTestFakeMotionEvent(display_, -1, root_x, root_y, CurrentTime);
+  for (int notch = 0; notch < notches; ++notch) {
+    XTestFakeButtonEvent(display_, 5, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 5, False, CurrentTime);
+  }
+  XSync(display_, False);
+}
+
 void XSession::press_key(unsigned long window, const std::string& keysym_name) {
   XSetInputFocus(display_, window, RevertToParent, CurrentTime);
   XSync(display_, False);

@@ -90,6 +90,9 @@ class XSession {
   // program to see it in a frame of its own.
   void click(unsigned long window, int x, int y,
              std::chrono::milliseconds step = std::chrono::milliseconds(100));
+  // Moves the pointer to (x, y) inside the window and turns the mouse wheel
+  // down by `notches` (X buttons 5), e.g. to scroll a panel to its end.
+  void scroll_down(unsigned long window, int x, int y, int notches);
   // Asks the window to close, as a window manager's close button does.
   void request_close(unsigned long window);
   // Listens to requests sent to the root window (a window manager's view).

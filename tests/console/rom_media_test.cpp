@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "console_test_support.h"
@@ -46,6 +47,21 @@ TEST(ConsoleRom, PowerCycleLogsItsLinesAndKeepsTheDebuggerState) {
   EXPECT_FLOAT_EQ(machine.psg.sound.tape_amplitude, 0.1F);
   EXPECT_EQ(console(machine, "b"), "0x1234\n");
   EXPECT_EQ(console(machine, "w"), "No watchpoints !\n");
+}
+
+TEST(ConsoleRom, PowerCycleNamesTheMissingDiagnosticRom) {
+  // "Diagnostic ROM at slot 0F" ticked, then "Power cycle now", without the
+  // diagnostic ROM: the line says which file to put back.
+  test::TempHome home;
+  BUILD_ROM_MACHINE(machine);
+  EXPECT_EQ(console(machine, "diag on"), "Diagnostic ROM enabled (applies at the next power cycle, \"pc\").\n");
+  take_log_messages();
+  EXPECT_EQ(console(machine, "pc"), "");
+  const std::string diag_path = (home.rom_dir() / "AmstradDiagUpper.rom").string();
+  EXPECT_EQ(take_log_messages(),
+            (std::vector<std::string>{"Power off.", "Power cycle failed: Can't read ROM file " + diag_path + ": " +
+                                                        std::system_category().message(ENOENT)}));
+  EXPECT_EQ(machine.running, 0);
 }
 
 TEST(ConsoleRom, DisassemblesTheFirmwareEntry) {

@@ -120,6 +120,37 @@ TEST_F(HttpsGet, BodyFailures) {
   }
 }
 
+TEST_F(HttpsGet, DeadlineEndsASlowTransfer) {
+  // With the program's 60 s low-speed time: a trickle that keeps above it,
+  // and servers that never send the body or never answer, all end at the
+  // deadline, which the error says.
+  struct Case {
+    const char* path;
+    Stage stage;
+  };
+  const std::vector<Case> cases = {
+      {"trickle/good.zip", Stage::Body},
+      {"stall", Stage::Body},
+      {"stall-headers", Stage::Request},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    HttpsOptions bounded = options;
+    bounded.deadline = {std::chrono::steady_clock::now() + std::chrono::seconds(1), std::chrono::seconds(1)};
+    auto body = https_get(server.url(c.path), bounded);
+    ASSERT_FALSE(body.ok());
+    EXPECT_EQ(body.error().stage, c.stage);
+    EXPECT_TRUE(body.error().deadline_passed);
+    EXPECT_EQ(body.error().message, "deadline passed");
+  }
+  // A deadline that does not come changes nothing.
+  HttpsOptions far = options;
+  far.deadline = {std::chrono::steady_clock::now() + std::chrono::hours(1), std::chrono::hours(1)};
+  auto body = https_get(server.url("files/good.zip"), far);
+  ASSERT_TRUE(body.ok()) << body.error().message;
+  EXPECT_EQ(body.value(), archive);
+}
+
 TEST_F(HttpsGet, StopRequestEndsAStalledTransfer) {
   // With the program's 60 s low-speed time, only the stop request can end
   // this transfer early.

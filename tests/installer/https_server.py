@@ -15,6 +15,8 @@ Routes:
   /status/CODE         that status with a short body
   /html                a 200 HTML page
   /short/NAME          the file's length announced, half of it sent
+  /trickle/NAME        the file's length announced, then 2 bytes a second
+                       (for at most 30 s, then the connection is closed)
   /stall               headers, then silence
   /stall-headers       no answer at all
   /big                 40 MiB without a length
@@ -98,6 +100,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.end_headers()
                 self.wfile.write(body[: len(body) // 2])
                 self.wfile.flush()
+                self.close_connection = True
+            elif route == "trickle":
+                # Fast enough for curl's low-speed rule, far too slow to end.
+                body = self.file(parts[1])
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.flush()
+                give_up = time.monotonic() + 30
+                for byte in body:
+                    if time.monotonic() > give_up:
+                        break
+                    self.wfile.write(bytes([byte]))
+                    self.wfile.flush()
+                    time.sleep(0.5)
                 self.close_connection = True
             elif route == "stall":
                 self.send_response(200)

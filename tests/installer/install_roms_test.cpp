@@ -35,6 +35,8 @@ class InstallRoms : public ::testing::Test {
                    test::build_zip({{"AmstradDiag.rom", test::made_up_rom(16384, 8)},
                                     {"AmstradDiagUpper.rom", diag, ZipMethod::Stored}}));
     test::put_file(server.files_dir() / "no-diag.zip", test::build_zip({{"README", {'x'}}}));
+    test::put_file(server.files_dir() / "short-diag.zip",
+                   test::build_zip({{"AmstradDiagUpper.rom", test::made_up_rom(8192, 3)}}));
     settings.main_archive.url = server.url("files/azerty.zip");
     settings.diagnostic_archive.url = server.url("redirect/2/AmstradDiag.zip");
     settings.https.ca_file = server.ca_file().string();
@@ -116,6 +118,73 @@ TEST_F(InstallRoms, SystemArchiveFailuresEndTheRun) {
   }
 }
 
+TEST_F(InstallRoms, ArchiveWithAShortRomLeavesTheInstalledSetAlone) {
+  // A good system ROM is installed; each archive holds a CPC6128.ROM the
+  // loader cannot start from. The run fails naming the member and its size,
+  // before anything is written: the old ROM keeps its CRC-32 and the
+  // archive's good AMSDOS is not installed either.
+  const std::vector<uint8_t> installed_os = test::made_up_rom(32768, 40);
+  const std::string html = "<html>Not found</html>";
+  struct Case {
+    const char* label;
+    std::vector<uint8_t> member;
+  };
+  const std::vector<Case> cases = {
+      {"16 KB, the OS half only", test::made_up_rom(16384, 41)},
+      {"empty", {}},
+      {"an HTML page", std::vector<uint8_t>(html.begin(), html.end())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(home.rom_dir());
+    test::put_file(home.rom_dir() / "OS6128-AZERTY.rom", installed_os);
+    test::put_file(server.files_dir() / "bad.zip",
+                   test::build_zip({{"CPC6128.ROM", c.member, ZipMethod::Deflate}, {"CPCADOS.ROM", amsdos}}));
+    settings.main_archive.url = server.url("files/bad.zip");
+    const std::vector<InstallerMessage> expected = {
+        progress("Downloading " + settings.main_archive.url + "..."),
+        progress("Extracting and installing..."),
+        failed("Entry \"CPC6128.ROM\" is " + std::to_string(c.member.size()) +
+               " bytes, too short for a ROM image (at least 32768 bytes needed)"),
+    };
+    EXPECT_EQ(run(), expected);
+    EXPECT_EQ(crc32_of(test::file_bytes(home.rom_dir() / "OS6128-AZERTY.rom")), crc32_of(installed_os));
+    EXPECT_EQ(test::folder_names(home.rom_dir()), std::vector<std::string>{"OS6128-AZERTY.rom"});
+  }
+}
+
+TEST_F(InstallRoms, TrickleFailsAtTheTimeLimitWithNothingWritten) {
+  // 2 bytes a second passes curl's low-speed rule; only the run's own time
+  // limit ends it.
+  settings.https.low_speed_time_seconds = 60;
+  settings.time_limit = std::chrono::seconds(2);
+  settings.main_archive.url = server.url("trickle/azerty.zip");
+  const std::vector<InstallerMessage> expected = {
+      progress("Downloading " + settings.main_archive.url + "..."),
+      failed("Download timed out (" + settings.main_archive.url + "): the installation took longer than 2 seconds"),
+  };
+  EXPECT_EQ(run(), expected);
+  EXPECT_FALSE(std::filesystem::exists(home.home() / ".corvina"));
+}
+
+TEST_F(InstallRoms, TimeLimitCoversTheDiagnosticArchiveToo) {
+  // The limit is for the whole run: the diagnostic archive gets what the
+  // system archive left, and is skipped like any of its failures.
+  settings.https.low_speed_time_seconds = 60;
+  settings.time_limit = std::chrono::seconds(6);
+  settings.diagnostic_archive.url = server.url("trickle/AmstradDiag.zip");
+  auto roms = fresh_roms();
+  roms.pop_back();
+  const std::string skipped = "Diagnostic ROM install failed (optional, skipped): Download timed out (" +
+                              settings.diagnostic_archive.url + "): the installation took longer than 6 seconds";
+  const auto messages = run();
+  ASSERT_EQ(messages.size(), 5u);
+  EXPECT_EQ(messages[2], progress("Downloading " + settings.diagnostic_archive.url + "..."));
+  EXPECT_EQ(messages[3], progress(skipped));
+  EXPECT_EQ(messages[4], done(roms, skipped));
+  EXPECT_EQ(check_rom_files(RomConfig{}), ROM_SET_COMPLETE);
+}
+
 TEST_F(InstallRoms, NotFoundWritesNothing) {
   settings.main_archive.url = server.url("404");
   const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/404";
@@ -148,6 +217,8 @@ TEST_F(InstallRoms, DiagnosticFailureIsSkipped) {
       {"status/404", "Download failed ({url}): http status: 404"},
       {"files/no-diag.zip",
        "Entry \"AmstradDiagUpper.rom\" not found in the archive: specified file not found in archive"},
+      {"files/short-diag.zip",
+       "Entry \"AmstradDiagUpper.rom\" is 8192 bytes, too short for a ROM image (at least 16384 bytes needed)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -161,8 +232,10 @@ TEST_F(InstallRoms, DiagnosticFailureIsSkipped) {
     std::filesystem::remove_all(home.rom_dir());
     const auto messages = run();
     ASSERT_GE(messages.size(), 4u);
-    EXPECT_EQ(messages[messages.size() - 2], progress("Diagnostic ROM install failed (optional, skipped): " + reason));
-    EXPECT_EQ(messages.back(), done(roms));
+    const std::string skipped = "Diagnostic ROM install failed (optional, skipped): " + reason;
+    EXPECT_EQ(messages[messages.size() - 2], progress(skipped));
+    // Done carries the line again, for the view that replaces the progress.
+    EXPECT_EQ(messages.back(), done(roms, skipped));
     EXPECT_EQ(check_rom_files(RomConfig{}), ROM_SET_COMPLETE);
   }
 }

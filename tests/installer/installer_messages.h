@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -28,6 +29,8 @@ inline std::vector<InstallerMessage> drain_until_closed(InstallerReceiver& recei
 
 inline InstallerMessage progress(std::string line) { return {InstallerMessage::Progress{std::move(line)}}; }
 inline InstallerMessage failed(std::string error) { return {InstallerMessage::Failed{std::move(error)}}; }
-inline InstallerMessage done(std::vector<InstalledRom> roms) { return {InstallerMessage::Done{std::move(roms)}}; }
+inline InstallerMessage done(std::vector<InstalledRom> roms, std::string skipped_line = {}) {
+  return {InstallerMessage::Done{std::move(roms), std::move(skipped_line)}};
+}
 
 }  // namespace corvina::test

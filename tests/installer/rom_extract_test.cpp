@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "installer/crc32.h"
@@ -28,8 +31,13 @@ using test::put_file;
 using test::ZipMember;
 using test::ZipMethod;
 
-const std::vector<RomArchiveEntry> SYSTEM_ENTRIES = {{"CPC6128.ROM", "OS6128-AZERTY.rom"},
-                                                     {"CPCADOS.ROM", "AMSDOS.ROM"}};
+// The program's own entries, with the sizes the ROM loader needs.
+const std::vector<RomArchiveEntry> SYSTEM_ENTRIES = main_rom_archive().entries;
+
+bool has_surrounding_space(const std::string& text) {
+  return !text.empty() && (std::isspace(static_cast<unsigned char>(text.front())) ||
+                           std::isspace(static_cast<unsigned char>(text.back())));
+}
 
 struct Fixture {
   test::TempDir temp;
@@ -81,7 +89,9 @@ TEST(RomExtract, MemberNamesMatchExactly) {
   }
 }
 
-TEST(RomExtract, CorruptSecondMemberKeepsTheFirstFile) {
+TEST(RomExtract, CorruptSecondMemberWritesNothing) {
+  // Every member is read before the first file is written: the ROM already
+  // installed stays, and the archive's good first member is not installed.
   struct Case {
     const char* label;
     ZipMember bad;
@@ -99,10 +109,15 @@ TEST(RomExtract, CorruptSecondMemberKeepsTheFirstFile) {
        "Failed to read \"CPCADOS.ROM\": Invalid checksum"},
       {"deflate, damaged stream", {"CPCADOS.ROM", amsdos, ZipMethod::Deflate, false, true}, ""},
       {"zstd, damaged stream", {"CPCADOS.ROM", amsdos, ZipMethod::Zstd, false, true}, ""},
+      // The reader's own text ends in a line feed, which is cut.
+      {"deflate, size that lies", {"CPCADOS.ROM", amsdos, ZipMethod::Deflate, false, false, 20000},
+       "Failed to read \"CPCADOS.ROM\": ZIP uncompressed data is wrong size (read 16384, expected 20000)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Fixture f;
+    const auto old_os = made_up_rom(32768, 5);
+    put_file(f.rom_dir / "OS6128-AZERTY.rom", old_os);
     const auto zip = build_zip({{"CPC6128.ROM", f.os, ZipMethod::Deflate}, c.bad});
     auto result = extract_rom_files(zip, SYSTEM_ENTRIES, f.rom_dir);
     ASSERT_FALSE(result.ok());
@@ -111,9 +126,99 @@ TEST(RomExtract, CorruptSecondMemberKeepsTheFirstFile) {
     } else {
       EXPECT_EQ(result.error().message, c.expected);
     }
-    EXPECT_EQ(file_bytes(f.rom_dir / "OS6128-AZERTY.rom"), f.os);
+    EXPECT_FALSE(has_surrounding_space(result.error().message)) << "[" << result.error().message << "]";
+    EXPECT_EQ(file_bytes(f.rom_dir / "OS6128-AZERTY.rom"), old_os);
     EXPECT_EQ(folder_names(f.rom_dir), std::vector<std::string>{"OS6128-AZERTY.rom"});
   }
+}
+
+TEST(RomExtract, MembersTooShortForTheLoaderFailTheArchive) {
+  // What the ROM loader needs: the OS with BASIC in one image of 32 KB or
+  // more, AMSDOS and the diagnostic ROM 16 KB. A shorter member fails the
+  // whole archive, named with its size, and nothing is written.
+  const std::string html = "<html>Not found</html>";
+  const std::vector<RomArchiveEntry> diag_entries = diagnostic_rom_archive().entries;
+  struct Case {
+    const char* label;
+    std::vector<RomArchiveEntry> entries;
+    std::vector<ZipMember> members;
+    std::string expected;
+  };
+  const auto os = made_up_rom(32768, 1);
+  const auto amsdos = made_up_rom(16384, 2);
+  const std::vector<Case> cases = {
+      {"OS half only", SYSTEM_ENTRIES, {{"CPC6128.ROM", made_up_rom(16384, 3)}, {"CPCADOS.ROM", amsdos}},
+       "Entry \"CPC6128.ROM\" is 16384 bytes, too short for a ROM image (at least 32768 bytes needed)"},
+      {"OS one byte short", SYSTEM_ENTRIES, {{"CPC6128.ROM", made_up_rom(32767, 3)}, {"CPCADOS.ROM", amsdos}},
+       "Entry \"CPC6128.ROM\" is 32767 bytes, too short for a ROM image (at least 32768 bytes needed)"},
+      {"empty OS", SYSTEM_ENTRIES, {{"CPC6128.ROM", {}, ZipMethod::Deflate}, {"CPCADOS.ROM", amsdos}},
+       "Entry \"CPC6128.ROM\" is 0 bytes, too short for a ROM image (at least 32768 bytes needed)"},
+      {"HTML page as OS", SYSTEM_ENTRIES,
+       {{"CPC6128.ROM", std::vector<uint8_t>(html.begin(), html.end())}, {"CPCADOS.ROM", amsdos}},
+       "Entry \"CPC6128.ROM\" is 22 bytes, too short for a ROM image (at least 32768 bytes needed)"},
+      {"short AMSDOS after a good OS", SYSTEM_ENTRIES,
+       {{"CPC6128.ROM", os}, {"CPCADOS.ROM", made_up_rom(8192, 4), ZipMethod::Zstd}},
+       "Entry \"CPCADOS.ROM\" is 8192 bytes, too short for a ROM image (at least 16384 bytes needed)"},
+      {"short diagnostic ROM", diag_entries, {{"AmstradDiagUpper.rom", made_up_rom(100, 5)}},
+       "Entry \"AmstradDiagUpper.rom\" is 100 bytes, too short for a ROM image (at least 16384 bytes needed)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fixture f;
+    auto result = extract_rom_files(build_zip(c.members), c.entries, f.rom_dir);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message, c.expected);
+    EXPECT_FALSE(std::filesystem::exists(f.rom_dir));
+  }
+  // The sizes the loader takes are installed: exactly 32 KB and 16 KB, and
+  // a 48 KB image (OS, BASIC and one more ROM).
+  Fixture f;
+  const auto big_os = made_up_rom(49152, 6);
+  auto result = extract_rom_files(build_zip({{"CPC6128.ROM", big_os}, {"CPCADOS.ROM", amsdos}}), SYSTEM_ENTRIES,
+                                  f.rom_dir);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(file_bytes(f.rom_dir / "OS6128-AZERTY.rom"), big_os);
+}
+
+TEST(RomExtract, WrittenRomsAreReadableAndWritableByTheirOwner) {
+  // Whatever mode the replaced file had (write-only, read-only, none), the
+  // new ROM can be read by the emulator and replaced by the next install;
+  // the old file's other bits are kept.
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* label;
+    std::optional<fs::perms> old_mode;  // none: no file there
+    fs::perms expected;
+  };
+  const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write;
+  const std::vector<Case> cases = {
+      {"write-only", fs::perms::owner_write, rw},
+      {"read-only for all", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+       rw | fs::perms::group_read | fs::perms::others_read},
+      {"no access", fs::perms::none, rw},
+      {"group-writable", rw | fs::perms::group_write, rw | fs::perms::group_write},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fixture f;
+    const fs::path dest = f.rom_dir / "OS6128-AZERTY.rom";
+    put_file(dest, made_up_rom(32768, 7));
+    fs::permissions(dest, *c.old_mode);
+    auto result = extract_rom_files(build_zip({{"CPC6128.ROM", f.os}, {"CPCADOS.ROM", f.amsdos}}), SYSTEM_ENTRIES,
+                                    f.rom_dir);
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_EQ(fs::status(dest).permissions(), c.expected);
+    EXPECT_EQ(file_bytes(dest), f.os);
+  }
+  // A new file is readable and writable by its owner too, even under a
+  // umask that would take that away.
+  Fixture f;
+  const mode_t old_umask = ::umask(0277);
+  auto result = extract_rom_files(build_zip({{"CPC6128.ROM", f.os}, {"CPCADOS.ROM", f.amsdos}}), SYSTEM_ENTRIES,
+                                  f.rom_dir);
+  ::umask(old_umask);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(fs::status(f.rom_dir / "AMSDOS.ROM").permissions() & rw, rw);
 }
 
 TEST(RomExtract, BytesThatAreNoZipArchive) {
@@ -130,6 +235,7 @@ TEST(RomExtract, BytesThatAreNoZipArchive) {
     auto result = extract_rom_files(bytes, SYSTEM_ENTRIES, f.rom_dir);
     ASSERT_FALSE(result.ok());
     EXPECT_TRUE(result.error().message.starts_with("Invalid zip archive: ")) << result.error().message;
+    EXPECT_FALSE(has_surrounding_space(result.error().message)) << "[" << result.error().message << "]";
     EXPECT_TRUE(folder_names(f.rom_dir).empty());
   }
 }
@@ -142,7 +248,8 @@ TEST(RomExtract, TruncatedArchiveNeverWritesAPartialRom) {
     test::TempDir dir;
     const std::vector<uint8_t> truncated(zip.begin(), zip.begin() + static_cast<std::ptrdiff_t>(cut));
     auto result = extract_rom_files(truncated, SYSTEM_ENTRIES, dir.path());
-    EXPECT_FALSE(result.ok());
+    ASSERT_FALSE(result.ok());
+    EXPECT_FALSE(has_surrounding_space(result.error().message)) << "[" << result.error().message << "]";
     // Whatever got written is a whole member, never a piece of one.
     for (const std::string& name : folder_names(dir.path())) {
       const auto bytes = file_bytes(dir.path() / name);

@@ -250,7 +250,8 @@ TEST(PowerCycle, MissingRomsLeaveTheMachinePausedWithFreshHardware) {
   take_log_messages();
   power_cycle(machine);
   EXPECT_EQ(take_log_messages(),
-            (Lines{"Power off.", "Power cycle failed: " + std::system_category().message(ENOENT)}));
+            (Lines{"Power off.", "Power cycle failed: Can't read ROM file " + *machine.config.rom.amsdos + ": " +
+                                     std::system_category().message(ENOENT)}));
   EXPECT_EQ(machine.running, 0);
   EXPECT_EQ(machine.crtc.registers[1], 40);
   EXPECT_EQ(machine.cpu.main.pc, 0);

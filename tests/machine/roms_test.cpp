@@ -17,7 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string not_found_text() { return std::system_category().message(ENOENT); }
+// Every load failure names the file and the system's reason.
+std::string not_found_text(const std::string& path) {
+  return "Can't read ROM file " + path + ": " + std::system_category().message(ENOENT);
+}
 
 std::vector<uint8_t> slot_bytes(const Memory& memory, uint8_t slot) {
   const auto start = memory.upper_roms.begin() + slot * 0x4000;
@@ -163,7 +166,7 @@ TEST(RomImages, OsFileSizeDecidesWhereBasicComesFrom) {
     EXPECT_EQ(check_rom_files(rom), c.loads ? ROM_SET_COMPLETE : ROM_SET_MISSING);
     EXPECT_EQ(memory.lower_rom, padded(slice(os, 0, std::min<size_t>(c.os_size, 0x4000))));
     if (!c.loads) {
-      EXPECT_EQ(loaded.error().message, not_found_text());
+      EXPECT_EQ(loaded.error().message, not_found_text(*rom.basic));
       EXPECT_EQ(memory.rom_slot_present[0], 0);
       EXPECT_EQ(memory.rom_slot_present[7], 0);
       continue;
@@ -179,7 +182,7 @@ TEST(RomImages, OsFileSizeDecidesWhereBasicComesFrom) {
 
 // A failing file stops the load at once; what was copied before stays and
 // is what the CPU sees.
-TEST(RomImages, MissingFileGivesTheSystemErrorAndKeepsWhatWasCopied) {
+TEST(RomImages, MissingFileIsNamedAndWhatWasCopiedStays) {
   struct Case {
     const char* name;
     bool os;
@@ -211,7 +214,8 @@ TEST(RomImages, MissingFileGivesTheSystemErrorAndKeepsWhatWasCopied) {
     const bool should_load = c.os && c.amsdos && (c.diag_file || !c.diag_enabled);
     ASSERT_EQ(loaded.ok(), should_load);
     if (!should_load) {
-      EXPECT_EQ(loaded.error().message, not_found_text());
+      const std::string failing = !c.os ? *rom.system : !c.amsdos ? *rom.amsdos : *rom.diagnostic_upper;
+      EXPECT_EQ(loaded.error().message, not_found_text(failing));
     }
     EXPECT_EQ(memory.rom_slot_present[0], c.slot0 ? 1 : 0);
     EXPECT_EQ(memory.rom_slot_present[7], c.slot7 ? 1 : 0);
@@ -222,14 +226,14 @@ TEST(RomImages, MissingFileGivesTheSystemErrorAndKeepsWhatWasCopied) {
   }
 }
 
-TEST(RomImages, UnreadableFilesGiveTheirSystemError) {
+TEST(RomImages, UnreadableFilesAreNamedWithTheirSystemError) {
   test::TempHome home;
   RomConfig rom = test::write_fake_rom_set(home.home());
   rom.amsdos = home.home().string();  // a directory
   Memory memory = new_memory(0);
   Result<void> loaded = load_roms(memory, rom, false);
   ASSERT_FALSE(loaded.ok());
-  EXPECT_EQ(loaded.error().message, std::system_category().message(EISDIR));
+  EXPECT_EQ(loaded.error().message, "Can't read ROM file " + *rom.amsdos + ": " + std::system_category().message(EISDIR));
   EXPECT_EQ(memory.rom_slot_present[0], 1);
 }
 

@@ -1,22 +1,22 @@
 // The whole installation as a user makes it, in the real program under Xvfb:
-// started with an empty home directory, it opens the configuration window on
+// started without a complete ROM set, it opens the configuration window on
 // the ROMs tab; ticking the consent box and pressing "Install ROMs" fetches
 // the archives from the local HTTPS server (the installer's addresses come
-// from the environment), and the machine power-cycles into BASIC's "Ready",
-// the picture compared with what the core renders for the same ROMs.
+// from the environment). A good archive power-cycles the machine into
+// BASIC's "Ready", the picture compared with what the core renders for the
+// same ROMs; a bad one shows the failure in red and leaves the ROM folder
+// as it was. Every wait is for something the window shows.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
-#include <array>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_set>
-#include <vector>
 
 #include "core/step.h"
 #include "core/video.h"
@@ -51,17 +51,77 @@ std::array<uint8_t, 3> pixel(const test::WindowPicture& picture, int x, int y) {
   return {picture.rgb[at], picture.rgb[at + 1], picture.rgb[at + 2]};
 }
 
-// A rectangle of the picture's bytes, for comparing a control before and
-// after a click.
-std::vector<uint8_t> region(const test::WindowPicture& picture, int x, int y, int width, int height) {
-  std::vector<uint8_t> bytes;
-  for (int row = y; row < y + height; ++row) {
-    for (int column = x; column < x + width; ++column) {
-      const std::array<uint8_t, 3> p = pixel(picture, column, row);
-      bytes.insert(bytes.end(), p.begin(), p.end());
+// The installer's success and failure texts are drawn in a green and a red
+// that nothing else in the configuration window uses. The font is
+// anti-aliased, so few glyph pixels reach the exact colour: a text pixel is
+// one in which that colour's main channel clearly dominates the others.
+enum class TextTint { Success, Failure };
+
+// Left of the disk-activity dot (red, in the top right corner); the CPC
+// screen at start-up is blue and yellow.
+constexpr int SEARCH_RIGHT = 700;
+
+size_t count_tinted(const test::WindowPicture& picture, TextTint tint) {
+  size_t count = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < std::min(picture.width, SEARCH_RIGHT); ++x) {
+      const std::array<uint8_t, 3> rgb = pixel(picture, x, y);
+      const int r = rgb[0];
+      const int g = rgb[1];
+      const int b = rgb[2];
+      const int main = tint == TextTint::Success ? g : r;
+      const int other = std::max(tint == TextTint::Success ? r : g, b);
+      if (main >= 120 && main > other + 50) ++count;
     }
   }
-  return bytes;
+  return count;
+}
+
+// A line of text gives hundreds of such pixels.
+constexpr size_t TEXT_PIXELS = 50;
+
+// Whether the window shows text of that tint. The installer's result is
+// drawn under the button, where the configuration window may need scrolling
+// to show it: the wheel is turned down over the window first (at the end of
+// the scroll range it changes nothing).
+bool shows_text(test::XSession& x, unsigned long window, TextTint tint, test::WindowPicture* picture = nullptr) {
+  x.scroll_down(window, CONSENT_BOX_X + 100, CONSENT_BOX_Y, 5);
+  test::WindowPicture shown = x.picture(window);
+  const bool found = count_tinted(shown, tint) > TEXT_PIXELS;
+  if (picture != nullptr) *picture = std::move(shown);
+  return found;
+}
+
+// Waits for the ROMs tab's installer view, ticks the consent box, waits for
+// "Install ROMs" to turn enabled, and presses it.
+void consent_and_install(test::XSession& x, unsigned long window, test::ProgramProcess& program) {
+  test::WindowPicture picture;
+  // The picture of a machine without ROMs is one colour, not black: a black
+  // pixel is a window not drawn yet.
+  std::array<uint8_t, 3> behind{};
+  ASSERT_TRUE(x.wait_until(
+      [&] {
+        behind = pixel(x.picture(window), 700, 500);
+        return behind != std::array<uint8_t, 3>{0, 0, 0};
+      },
+      30s));
+  // The consent box and the button are drawn (not the screen behind).
+  ASSERT_TRUE(x.wait_until(
+      [&] {
+        picture = x.picture(window);
+        return pixel(picture, CONSENT_BOX_X, CONSENT_BOX_Y) != behind &&
+               pixel(picture, INSTALL_BUTTON_X, INSTALL_BUTTON_Y) != behind;
+      },
+      30s))
+      << program.error_output();
+  const std::array<uint8_t, 3> disabled_button = pixel(picture, INSTALL_BUTTON_X, INSTALL_BUTTON_Y);
+
+  x.click(window, CONSENT_BOX_X, CONSENT_BOX_Y);
+  ASSERT_TRUE(x.wait_until(
+      [&] { return pixel(x.picture(window), INSTALL_BUTTON_X, INSTALL_BUTTON_Y) != disabled_button; }, 30s))
+      << "the button never turned enabled\n"
+      << program.error_output();
+  x.click(window, INSTALL_BUTTON_X, INSTALL_BUTTON_Y);
 }
 
 TEST(RomsInstallProgram, ConsentAndInstallInTheWindowBootToReady) {
@@ -106,47 +166,16 @@ TEST(RomsInstallProgram, ConsentAndInstallInTheWindowBootToReady) {
   ASSERT_TRUE(main.has_value()) << program.error_output();
   ASSERT_EQ(x.size(*main), (std::pair<int, int>{800, 600}));
 
-  // The consent box is drawn (a frame colour, not the one-coloured picture
-  // of a machine without ROMs behind it, which is not black: a black pixel
-  // is a window not drawn yet).
+  consent_and_install(x, *main, program);
+  if (::testing::Test::HasFatalFailure()) return;
+
+  // Installed: the success lines are shown, which is when the power cycle
+  // was sent, and the files are in place.
   test::WindowPicture picture;
-  std::array<uint8_t, 3> behind{};
-  ASSERT_TRUE(x.wait_until(
-      [&] {
-        behind = pixel(x.picture(*main), 700, 500);
-        return behind != std::array<uint8_t, 3>{0, 0, 0};
-      },
-      30s));
-  ASSERT_TRUE(x.wait_until(
-      [&] {
-        picture = x.picture(*main);
-        return pixel(picture, CONSENT_BOX_X, CONSENT_BOX_Y) != behind &&
-               pixel(picture, INSTALL_BUTTON_X, INSTALL_BUTTON_Y) != behind;
-      },
-      30s))
-      << program.error_output();
-
-  // "Install ROMs" is greyed out until the box is ticked: wait for the
-  // button to change before clicking it.
-  const auto install_button = [&] { return region(x.picture(*main), INSTALL_BUTTON_X - 10, INSTALL_BUTTON_Y - 4, 20, 8); };
-  const std::vector<uint8_t> button_before = install_button();
-  x.click(*main, CONSENT_BOX_X, CONSENT_BOX_Y);
-  ASSERT_TRUE(x.wait_until([&] { return install_button() != button_before; }, 30s)) << "the box was not ticked";
-  x.click(*main, INSTALL_BUTTON_X, INSTALL_BUTTON_Y);
-
-  // Installed: the files are in place and the machine was power-cycled.
-  EXPECT_TRUE(x.wait_until([&] { return std::filesystem::exists(home.rom_dir() / "OS6128-AZERTY.rom"); }, 30s))
-      << program.error_output();
-  // The configuration window stays open over the screen; the machine has
-  // been power-cycled once the picture beside it shows the colour of the
-  // reference prompt there (the window must stay open until then: it is
-  // what hands the installer's answer on). F6 closes it, then the window
-  // shows exactly the reference prompt.
-  const size_t beside = (500 * static_cast<size_t>(FRAME_WIDTH) + 700) * 3;
-  const std::array<uint8_t, 3> ready_beside = {frame.pixels[beside], frame.pixels[beside + 1], frame.pixels[beside + 2]};
-  ASSERT_NE(ready_beside, behind);
-  EXPECT_TRUE(x.wait_until([&] { return pixel(x.picture(*main), 700, 500) == ready_beside; }, 60s))
-      << program.error_output();
+  EXPECT_TRUE(x.wait_until([&] { return shows_text(x, *main, TextTint::Success); }, 30s)) << program.error_output();
+  EXPECT_TRUE(std::filesystem::exists(home.rom_dir() / "OS6128-AZERTY.rom"));
+  // The configuration window stays open over the screen: F6 closes it, then
+  // the window shows exactly the reference prompt.
   x.press_key(*main, "F6");
   const bool shown = x.wait_until(
       [&] {
@@ -154,10 +183,53 @@ TEST(RomsInstallProgram, ConsentAndInstallInTheWindowBootToReady) {
         const std::string_view bytes(reinterpret_cast<const char*>(picture.rgb.data()), picture.rgb.size());
         return ready_frames.contains(picture_hash(bytes));
       },
-      60s);
+      120s);
   EXPECT_TRUE(shown) << "the window never showed the Ready prompt; " << test::differing_pixels(picture, frame)
                      << " pixels differ\n"
                      << program.error_output();
+  EXPECT_EQ(program.stop(SIGTERM), std::optional<int>(0)) << program.error_output();
+}
+
+TEST(RomsInstallProgram, ArchiveWithAHalfOsImageFailsInTheWindowAndKeepsTheRom) {
+  // A good English OS ROM is installed, AMSDOS is not (so the tab offers the
+  // installer). The archive's CPC6128.ROM is only the 16 KB OS half: the
+  // window says the installation failed, never that it completed, and the
+  // installed ROM is untouched.
+  if (test::program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
+  CORVINA_REQUIRE_TESTDATA(system_rom, "roms/cpc6128.rom");
+  CORVINA_REQUIRE_TESTDATA(amsdos_rom, "roms/amsdos.rom");
+  test::TempHome home(true);
+  CORVINA_REQUIRE_XVFB(display);
+  const std::vector<uint8_t> installed_os = test::read_file_bytes(system_rom);
+  test::put_file(home.rom_dir() / "OS6128-AZERTY.rom", installed_os);
+
+  test::TestHttpsServer server;
+  ASSERT_TRUE(server.ok()) << server.error();
+  const std::vector<uint8_t> os_half(installed_os.begin(), installed_os.begin() + 16384);
+  test::put_file(server.files_dir() / "azerty.zip",
+                 test::build_zip({{"CPC6128.ROM", os_half, test::ZipMethod::Deflate},
+                                  {"CPCADOS.ROM", test::read_file_bytes(amsdos_rom), test::ZipMethod::Deflate}}));
+  const test::ScopedEnv main_url("CORVINA_ROM_ARCHIVE_URL", server.url("files/azerty.zip"));
+  const test::ScopedEnv diag_url("CORVINA_DIAGNOSTIC_ROM_ARCHIVE_URL", server.url("status/404"));
+  const test::ScopedEnv ca_file("CORVINA_INSTALLER_CA_FILE", server.ca_file().string());
+
+  test::ProgramProcess program({});
+  ASSERT_TRUE(program.started());
+  test::XSession x;
+  ASSERT_TRUE(x.ok());
+  const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 60s);
+  ASSERT_TRUE(main.has_value()) << program.error_output();
+
+  consent_and_install(x, *main, program);
+  if (::testing::Test::HasFatalFailure()) return;
+
+  test::WindowPicture picture;
+  EXPECT_TRUE(x.wait_until([&] { return shows_text(x, *main, TextTint::Failure, &picture); }, 30s))
+      << "the window never showed the failure\n"
+      << program.error_output();
+  EXPECT_EQ(count_tinted(picture, TextTint::Success), 0u) << "a failed installation shown as a success";
+  EXPECT_EQ(test::file_bytes(home.rom_dir() / "OS6128-AZERTY.rom"), installed_os);
+  EXPECT_EQ(test::folder_names(home.rom_dir()), std::vector<std::string>{"OS6128-AZERTY.rom"});
   EXPECT_EQ(program.stop(SIGTERM), std::optional<int>(0)) << program.error_output();
 }
 

@@ -194,6 +194,16 @@ TEST_F(RomsTab, DoneShowsTheSuccessLines) {
   EXPECT_FALSE(test::drew_colour(data, RED));
   // The installer view stays, even though the set may now be complete.
   EXPECT_TRUE(view.logged.find("Install ROMs") != std::string::npos);
+  EXPECT_EQ(view.logged.find("Diagnostic"), std::string::npos);
+
+  // Why the optional diagnostic ROM is missing stays under the files.
+  const std::string skipped = "Diagnostic ROM install failed (optional, skipped): Download failed (https://x/d.zip): "
+                              "http status: 404";
+  std::get<InstallerStatus::Done>(state.installer_status.value).skipped_line = skipped;
+  view.frame(state);
+  EXPECT_TRUE(has_line(view.logged, "  AMSDOS.ROM — 16384 bytes, CRC32 0x00000005 (matches the file already there)"));
+  EXPECT_TRUE(has_line(view.logged, skipped)) << view.logged;
+  EXPECT_LT(view.logged.find("AMSDOS.ROM"), view.logged.find(skipped));
 }
 
 TEST_F(RomsTab, FailureInRed) {
@@ -254,6 +264,8 @@ TEST_F(RomsTab, DrainingRules) {
       {"lines appended", running({"a"}), {progress("b"), progress("c")}, true, running({"a", "b", "c"}), true, 0},
       {"done", running({"a"}), {progress("b"), done(roms), progress("after")}, true,
        InstallerStatus{InstallerStatus::Done{roms}}, false, 1},
+      {"done after a skipped diagnostic ROM", running({"a"}), {progress("skip"), done(roms, "skip")}, true,
+       InstallerStatus{InstallerStatus::Done{roms, "skip"}}, false, 1},
       {"failed", running({}), {failed("boom"), done(roms)}, true, InstallerStatus{InstallerStatus::Failed{"boom"}},
        false, 0},
       {"closed while running", running({"a"}), {progress("b")}, false,
@@ -340,9 +352,13 @@ TEST_F(RomsTab, InstallsFromTheServerAndPowerCyclesOnce) {
   }
   const std::vector<InstalledRom> expected = {{"OS6128-AZERTY.rom", false, 0, os.size(), crc32_of(os)},
                                               {"AMSDOS.ROM", false, 0, amsdos.size(), crc32_of(amsdos)}};
-  EXPECT_EQ(state.installer_status, InstallerStatus{InstallerStatus::Done{expected}});
+  const std::string skipped = "Diagnostic ROM install failed (optional, skipped): Download failed (" +
+                              settings.diagnostic_archive.url + "): http status: 404";
+  EXPECT_EQ(state.installer_status, (InstallerStatus{InstallerStatus::Done{expected, skipped}}));
   view.frame(state);
   EXPECT_TRUE(has_line(view.logged, "Installation complete — the machine has been power-cycled."));
+  // The skip line came in the same drain as Done, and stays on view.
+  EXPECT_TRUE(has_line(view.logged, skipped)) << view.logged;
   EXPECT_EQ(sent_commands(), (std::vector<ConsoleCommand>{{"", CommandCode::PowerCycle, ""}}));
   EXPECT_EQ(check_rom_files(RomConfig{}), ROM_SET_COMPLETE);
 }
