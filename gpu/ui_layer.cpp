@@ -131,7 +131,19 @@ ImDrawData* run_ui_frame(UiLayer& layer, const UiCallback& ui) {
   ScopedContext scope(layer.context);
   ImGui_ImplVulkan_NewFrame();
   ImGui_ImplSDL2_NewFrame();
-  apply_pointer_buttons(layer.pointer, ImGui::GetIO(), SDL_GetMouseFocus() == layer.window);
+  const bool has_mouse = SDL_GetMouseFocus() == layer.window;
+  if (has_mouse) {
+    // SDL's own position in the window, from the pointer events it was
+    // sent: the back end takes the global position minus the window's
+    // origin, and SDL's idea of that origin goes stale when another client
+    // moves the window (no window manager), which put every click beside
+    // its target.
+    int x = 0;
+    int y = 0;
+    SDL_GetMouseState(&x, &y);
+    ImGui::GetIO().MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+  }
+  apply_pointer_buttons(layer.pointer, ImGui::GetIO(), has_mouse);
   ImGui::NewFrame();
   if (ui) {
     ui(layer.context);

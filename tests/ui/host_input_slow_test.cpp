@@ -32,6 +32,7 @@
 #include "support/temp_dir.h"
 #include "support/testdata.h"
 #include "support/xvfb.h"
+#include "window_probe.h"
 #include "tools/keyboard_picture/palette.h"
 
 namespace corvina::host_input_windows {
@@ -46,112 +47,16 @@ constexpr const char* CONSOLE_TITLE = "Amstrad CPC 6128 - Console";
 constexpr size_t LEFT_SHIFT = 52;
 constexpr size_t KEY_P = 28;
 
-struct Rgb {
-  uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb&) const = default;
-};
-
-// Console text is light grey on a dark panel (anti-aliased).
-bool light(Rgb p) {
-  const int low = std::min({p.r, p.g, p.b});
-  const int high = std::max({p.r, p.g, p.b});
-  return low > 110 && high - low < 30;
-}
+using test::caret_shown;
+using test::dump;
+using test::light;
+using test::Region;
+using test::Rgb;
+using test::XTool;
 
 bool near(Rgb p, keyboard_picture::Rgb want, int tolerance) {
   return std::abs(p.r - want.r) <= tolerance && std::abs(p.g - want.g) <= tolerance &&
          std::abs(p.b - want.b) <= tolerance;
-}
-
-struct Region {
-  int width = 0;
-  int height = 0;
-  std::vector<Rgb> pixels;
-  Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
-  bool operator==(const Region&) const = default;
-};
-
-// The test's own X connection: places windows (there is no window manager),
-// gives the keyboard focus, reads pixels.
-class XTool {
- public:
-  XTool() : display_(XOpenDisplay(nullptr)) {}
-  XTool(const XTool&) = delete;
-  XTool& operator=(const XTool&) = delete;
-  ~XTool() {
-    if (display_ != nullptr) XCloseDisplay(display_);
-  }
-  bool ok() const { return display_ != nullptr; }
-
-  std::pair<int, int> position(unsigned long window) {
-    int x = 0;
-    int y = 0;
-    Window child = 0;
-    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
-    return {x, y};
-  }
-
-  // Moves until the window stays put: the program centres its main window
-  // (and SDL places a hidden one again when it is shown) after start-up.
-  bool place(unsigned long window, int x, int y) {
-    for (int attempt = 0; attempt < 40; ++attempt) {
-      XMoveWindow(display_, window, x, y);
-      XSync(display_, False);
-      std::this_thread::sleep_for(100ms);
-      if (position(window) == std::pair<int, int>{x, y}) {
-        std::this_thread::sleep_for(200ms);
-        if (position(window) == std::pair<int, int>{x, y}) return true;
-      }
-    }
-    return false;
-  }
-
-  // What a window manager (or the user's Alt-Tab) does: the window gets the
-  // keyboard.
-  void focus(unsigned long window) {
-    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
-    XSync(display_, False);
-  }
-
-  Region region(unsigned long window, int x, int y, int width, int height) {
-    Region region;
-    XImage* image = XGetImage(display_, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              AllPlanes, ZPixmap);
-    if (image == nullptr) return region;
-    region.width = width;
-    region.height = height;
-    region.pixels.resize(static_cast<size_t>(width * height));
-    for (int row = 0; row < height; ++row) {
-      for (int column = 0; column < width; ++column) {
-        const unsigned long pixel = XGetPixel(image, column, row);
-        region.pixels[static_cast<size_t>(row * width + column)] =
-            Rgb{static_cast<uint8_t>((pixel & image->red_mask) >> 16),
-                static_cast<uint8_t>((pixel & image->green_mask) >> 8),
-                static_cast<uint8_t>(pixel & image->blue_mask)};
-      }
-    }
-    XDestroyImage(image);
-    return region;
-  }
-
- private:
-  Display* display_;
-};
-
-// An empty input field with the keyboard focus shows its caret: a column
-// of bright pixels (the hint is grey, the ">" before it slanted). ImGui drops
-// the characters typed in the frame in which a field takes the focus, so the
-// tests type only once the caret is there.
-bool caret_shown(const Region& row) {
-  for (int x = 0; x < row.width; ++x) {
-    int run = 0;
-    for (int y = 0; y < row.height; ++y) {
-      const Rgb p = row.at(x, y);
-      run = std::min({p.r, p.g, p.b}) > 180 ? run + 1 : 0;
-      if (run >= 8) return true;
-    }
-  }
-  return false;
 }
 
 // The console history's text lines, as bands of rows holding light pixels.
@@ -189,20 +94,6 @@ Lines text_lines(Region region) {
   return lines;
 }
 
-// For a failing test: the region as a PPM file in the temporary folder.
-void dump(const Region& region, const std::string& name) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / (name + ".ppm");
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return;
-  std::fprintf(file, "P6\n%d %d\n255\n", region.width, region.height);
-  for (const Rgb& pixel : region.pixels) {
-    std::fputc(pixel.r, file);
-    std::fputc(pixel.g, file);
-    std::fputc(pixel.b, file);
-  }
-  std::fclose(file);
-}
-
 class HostInputWindows : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -233,20 +124,24 @@ class HostInputWindows : public ::testing::Test {
     ASSERT_TRUE(tool_->ok());
     program_.emplace(std::vector<std::string>{});
     ASSERT_TRUE(program_->started());
-    const auto main = x_->wait_for_window(MAIN_TITLE, 15s);
+    const auto main = x_->wait_for_window(MAIN_TITLE, 60s);
     ASSERT_TRUE(main.has_value()) << program_->error_output();
     main_ = *main;
     console_ = x_->find_window(CONSOLE_TITLE).value_or(0);
     ASSERT_NE(console_, 0u);
+    // The program centres the main window once more as its loop starts,
+    // before its first frame: laid out earlier, it could move back.
+    ASSERT_TRUE(x_->wait_until([&] { return tool_->shows_a_frame(main_, 800, 600); }, 60s))
+        << "the main window never showed a frame";
     ASSERT_TRUE(tool_->place(main_, 0, 0));
   }
 
   // F11, and the console at (x, y), its history drawn.
   void show_console_at(int x, int y) {
     x_->press_key(main_, "F11");
-    ASSERT_TRUE(x_->wait_until([&] { return x_->is_viewable(console_); }, 5s));
+    ASSERT_TRUE(x_->wait_until([&] { return x_->is_viewable(console_); }, 60s));
     ASSERT_TRUE(tool_->place(console_, x, y));
-    ASSERT_TRUE(x_->wait_until([&] { return !history().bands.empty(); }, 10s)) << "the start-up log";
+    ASSERT_TRUE(x_->wait_until([&] { return !history().bands.empty(); }, 60s)) << "the start-up log";
   }
 
   // The console's history area: left of its scroll bar, above the input row.
@@ -259,7 +154,7 @@ class HostInputWindows : public ::testing::Test {
   // The console's input line clicked; it has the focus.
   void focus_console_input() {
     x_->click(console_, 450, 680);
-    ASSERT_TRUE(x_->wait_until([&] { return console_caret(); }, 10s)) << "the console's caret";
+    ASSERT_TRUE(x_->wait_until([&] { return console_caret(); }, 60s)) << "the console's caret";
   }
 
   // Each key pressed and released with the window given the focus first.
@@ -271,7 +166,7 @@ class HostInputWindows : public ::testing::Test {
   // Waits until the history holds `count` lines; they are returned.
   std::optional<Lines> wait_for_lines(size_t count) {
     Lines lines;
-    if (!x_->wait_until([&] { return (lines = history()).bands.size() >= count; }, 20s)) return std::nullopt;
+    if (!x_->wait_until([&] { return (lines = history()).bands.size() >= count; }, 60s)) return std::nullopt;
     return lines;
   }
 
@@ -309,12 +204,12 @@ TEST_F(HostInputWindows, ConsoleKeepsItsInputLineAcrossAClickOnTheCpcPicture) {
 
   // The echo of "r", then the register dump, whole, in a later frame. A
   // submitted line gives the field the focus again a frame or two later.
-  ASSERT_TRUE(x_->wait_until([&] { return console_caret(); }, 10s));
+  ASSERT_TRUE(x_->wait_until([&] { return console_caret(); }, 60s));
   type(console_, "r");
   const std::optional<Lines> with_registers = wait_for_lines(start_lines + 4);
   ASSERT_TRUE(with_registers.has_value()) << "the registers never came";
   const size_t before_click = with_registers->bands.size();
-  ASSERT_TRUE(x_->wait_until([&] { return console_caret(); }, 10s));
+  ASSERT_TRUE(x_->wait_until([&] { return console_caret(); }, 60s));
 
   x_->click(main_, 400, 300);  // the CPC picture, no panel open
   type(console_, "b");         // the console given the keyboard back first
@@ -324,7 +219,7 @@ TEST_F(HostInputWindows, ConsoleKeepsItsInputLineAcrossAClickOnTheCpcPicture) {
         lines = history();
         return lines.bands.size() > before_click && lines.last(2) == b_answer;
       },
-      20s);
+      60s);
   if (!typed) {
     dump(lines.region, "corvina_history_after_b");
     dump(b_answer, "corvina_b_answer");
@@ -350,7 +245,7 @@ TEST_F(HostInputWindows, QuickCommandBarKeepsItsTextAcrossAClickOnTheConsole) {
   const Region abc_answer = reference->last(2);
 
   x_->press_key(main_, "F10");
-  ASSERT_TRUE(x_->wait_until([&] { return bar_caret(); }, 10s)) << "the bar's field has the focus";
+  ASSERT_TRUE(x_->wait_until([&] { return bar_caret(); }, 60s)) << "the bar's field has the focus";
   x_->press_key(main_, "a");
   x_->click(console_, 450, 300);  // the console's history
   x_->press_key(main_, "b");      // back to the main window
@@ -363,7 +258,7 @@ TEST_F(HostInputWindows, QuickCommandBarKeepsItsTextAcrossAClickOnTheConsole) {
         // Past the console's own "abc": the bar's echo and answer.
         return lines.bands.size() >= start_lines + 4 && lines.last(2) == abc_answer;
       },
-      20s);
+      60s);
   if (!submitted) {
     dump(lines.region, "corvina_history_after_bar");
     dump(abc_answer, "corvina_abc_answer");
@@ -382,6 +277,7 @@ struct Placement {
   float left = 0;
   float top = 0;
   float scale = 0;
+  bool operator==(const Placement&) const = default;
   std::pair<int, int> centre(size_t key) const {
     const VirtualKeyRect& r = VIRTUAL_KEY_RECTS[key];
     return {static_cast<int>(std::lround(left + (r.x0 + r.x1) / 2 * scale)),
@@ -460,22 +356,31 @@ TEST_F(HostInputWindows, AClickOnTheConsoleOverTheVirtualKeyboardPressesNoCpcKey
 
   start();
   if (HasFatalFailure() || IsSkipped()) return;
-  test::expect_window_shows(*x_, main_, ready_frames(), 60s, "Ready");
+  test::expect_window_shows(*x_, main_, ready_frames(), 120s, "Ready");
 
   x_->press_key(main_, "F7");
+  // The picture where it stays: ImGui sizes a new window over its first
+  // frames, so the same place in two screenshots in a row.
   std::optional<Placement> keyboard;
-  ASSERT_TRUE(x_->wait_until([&] { return (keyboard = find_keyboard(tool_->region(main_, 0, 0, 800, 600))).has_value(); },
-                             20s))
+  ASSERT_TRUE(x_->wait_until(
+      [&] {
+        const std::optional<Placement> now = find_keyboard(tool_->region(main_, 0, 0, 800, 600));
+        const bool still = now.has_value() && now == keyboard;
+        keyboard = now;
+        return still;
+      },
+      60s))
       << "no keyboard picture";
   const auto [shift_x, shift_y] = keyboard->centre(LEFT_SHIFT);
   x_->click(main_, shift_x, shift_y);
-  ASSERT_TRUE(x_->wait_until([&] { return yellow_round(*tool_, main_, *keyboard, LEFT_SHIFT) > 20; }, 10s))
-      << "Shift latched";
+  const bool latched = x_->wait_until([&] { return yellow_round(*tool_, main_, *keyboard, LEFT_SHIFT) > 20; }, 60s);
+  if (!latched) dump(tool_->region(main_, 0, 0, 800, 600), "corvina_keyboard_shift");
+  ASSERT_TRUE(latched) << "Shift latched";
 
   // The console over the keyboard's right half, its corner on the P key;
   // the main window keeps the keyboard focus.
   x_->press_key(main_, "F11");
-  ASSERT_TRUE(x_->wait_until([&] { return x_->is_viewable(console_); }, 5s));
+  ASSERT_TRUE(x_->wait_until([&] { return x_->is_viewable(console_); }, 60s));
   const auto [p_x, p_y] = keyboard->centre(KEY_P);
   ASSERT_TRUE(tool_->place(console_, p_x - 20, p_y - 20));
   tool_->focus(main_);
@@ -486,7 +391,7 @@ TEST_F(HostInputWindows, AClickOnTheConsoleOverTheVirtualKeyboardPressesNoCpcKey
   const int rows = std::clamp(static_cast<int>(keyboard->top) - 60, 0, FRAME_HEIGHT);
   ASSERT_GT(rows, 300);
   EXPECT_TRUE(x_->wait_until([&] { return top_rows_match(tool_->region(main_, 0, 0, 800, rows), expected, rows); },
-                             20s))
+                             60s))
       << "the CPC shows Ready and a capital X only";
   EXPECT_GT(yellow_round(*tool_, main_, *keyboard, LEFT_SHIFT), 20) << "Shift still latched";
   EXPECT_EQ(program_->stop(SIGTERM), 0);
@@ -505,7 +410,7 @@ TEST_F(HostInputWindows, TextTypedAt25CharactersASecondReachesBasicWhole) {
 
   start();
   if (HasFatalFailure() || IsSkipped()) return;
-  test::expect_window_shows(*x_, main_, ready_frames(), 60s, "Ready");
+  test::expect_window_shows(*x_, main_, ready_frames(), 120s, "Ready");
   // The firmware drops keys for a frame or two after it prints Ready, and
   // the picture stays the same: a console command's answer (one command is
   // run per frame, after its emulation) shows that the machine ran on.
@@ -520,7 +425,7 @@ TEST_F(HostInputWindows, TextTypedAt25CharactersASecondReachesBasicWhole) {
   // xdotool holds each key 20 ms and leaves 20 ms before the next: most
   // presses and releases share a frame's batch of events.
   ASSERT_EQ(std::system(("xdotool type --delay 40 " + text + " && xdotool key Return").c_str()), 0);
-  test::expect_window_shows(*x_, main_, typed, 60s, "the typed line and BASIC's answer");
+  test::expect_window_shows(*x_, main_, typed, 120s, "the typed line and BASIC's answer");
   EXPECT_EQ(program_->stop(SIGTERM), 0);
 }
 

@@ -23,6 +23,7 @@
 #include "support/temp_dir.h"
 #include "support/testdata.h"
 #include "support/xvfb.h"
+#include "window_probe.h"
 
 namespace corvina {
 namespace {
@@ -33,146 +34,18 @@ constexpr const char* MAIN_TITLE = "Corvina - 2.1.0";
 constexpr const char* STATUS_TITLE = "Amstrad CPC 6128 - Machine Status";
 constexpr const char* CONSOLE_TITLE = "Amstrad CPC 6128 - Console";
 
-struct Rgb {
-  uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb&) const = default;
-};
+using test::count;
+using test::dump;
+using test::light;
+using test::Region;
+using test::Rgb;
+using test::rows_with;
+using test::XTool;
+
 constexpr Rgb kRed{220, 40, 40};
 
-// Text is anti-aliased: few of its pixels have the exact text colour, so
-// text is told from the dark panels by being light grey, and the status
-// window's "●" by being red.
-bool light(Rgb p) {
-  const int low = std::min({p.r, p.g, p.b});
-  const int high = std::max({p.r, p.g, p.b});
-  return low > 110 && high - low < 30;
-}
+// The status window's "●" is told from the dark panel by being red.
 bool reddish(Rgb p) { return p.r > 150 && p.g < 110 && p.b < 110 && p.r - p.g > 90; }
-
-// A rectangle of a window's pixels.
-struct Region {
-  int width = 0;
-  int height = 0;
-  std::vector<Rgb> pixels;
-  Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
-  bool operator==(const Region&) const = default;
-};
-
-// A second X connection of the test's own: moves windows apart (there is no
-// window manager, and Xvfb keeps no contents of covered windows), reads
-// parts of windows and turns the mouse wheel.
-class XTool {
- public:
-  XTool() : display_(XOpenDisplay(nullptr)) {}
-  XTool(const XTool&) = delete;
-  XTool& operator=(const XTool&) = delete;
-  ~XTool() {
-    if (display_ != nullptr) XCloseDisplay(display_);
-  }
-  bool ok() const { return display_ != nullptr; }
-
-  void move(unsigned long window, int x, int y) {
-    XMoveWindow(display_, window, x, y);
-    XSync(display_, False);
-  }
-
-  std::pair<int, int> position(unsigned long window) {
-    int x = 0;
-    int y = 0;
-    Window child = 0;
-    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
-    return {x, y};
-  }
-
-  // Moves until the window stays put: the program centres its main window
-  // (and SDL places a hidden one again when it is shown) after start-up.
-  bool place(unsigned long window, int x, int y) {
-    for (int attempt = 0; attempt < 40; ++attempt) {
-      move(window, x, y);
-      std::this_thread::sleep_for(100ms);
-      if (position(window) == std::pair<int, int>{x, y}) {
-        std::this_thread::sleep_for(200ms);
-        if (position(window) == std::pair<int, int>{x, y}) return true;
-      }
-    }
-    return false;
-  }
-
-  Region region(unsigned long window, int x, int y, int width, int height) {
-    Region region;
-    XImage* image = XGetImage(display_, window, x, y, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (image == nullptr) return region;
-    region.width = width;
-    region.height = height;
-    region.pixels.resize(static_cast<size_t>(width * height));
-    for (int row = 0; row < height; ++row) {
-      for (int column = 0; column < width; ++column) {
-        const unsigned long pixel = XGetPixel(image, column, row);
-        region.pixels[static_cast<size_t>(row * width + column)] =
-            Rgb{static_cast<uint8_t>((pixel & image->red_mask) >> 16),
-                static_cast<uint8_t>((pixel & image->green_mask) >> 8),
-                static_cast<uint8_t>(pixel & image->blue_mask)};
-      }
-    }
-    XDestroyImage(image);
-    return region;
-  }
-
-  Rgb pixel(unsigned long window, int x, int y) { return region(window, x, y, 1, 1).at(0, 0); }
-
-  // Wheel clicks over a point of the window: positive scrolls up.
-  void wheel(unsigned long window, int x, int y, int clicks) {
-    XWarpPointer(display_, None, window, 0, 0, 0, 0, x, y);
-    XSync(display_, False);
-    std::this_thread::sleep_for(100ms);
-    const unsigned button = clicks > 0 ? 4 : 5;
-    for (int i = 0; i < std::abs(clicks); ++i) {
-      XTestFakeButtonEvent(display_, button, True, CurrentTime);
-      XTestFakeButtonEvent(display_, button, False, CurrentTime);
-      XSync(display_, False);
-      std::this_thread::sleep_for(60ms);
-    }
-  }
-
- private:
-  Display* display_;
-};
-
-// For a failing test: the region as a PPM file in the temporary folder.
-void dump(const Region& region, const std::string& name) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / (name + ".ppm");
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return;
-  std::fprintf(file, "P6\n%d %d\n255\n", region.width, region.height);
-  for (const Rgb& pixel : region.pixels) {
-    std::fputc(pixel.r, file);
-    std::fputc(pixel.g, file);
-    std::fputc(pixel.b, file);
-  }
-  std::fclose(file);
-}
-
-template <typename Test>
-int rows_with(const Region& region, Test test) {
-  int rows = 0;
-  for (int y = 0; y < region.height; ++y) {
-    for (int x = 0; x < region.width; ++x) {
-      if (test(region.at(x, y))) {
-        ++rows;
-        break;
-      }
-    }
-  }
-  return rows;
-}
-
-template <typename Test>
-int count(const Region& region, Test test) {
-  int n = 0;
-  for (const Rgb& pixel : region.pixels) n += test(pixel) ? 1 : 0;
-  return n;
-}
 
 class UiWindows : public ::testing::Test {
  protected:
@@ -226,12 +99,7 @@ class UiWindows : public ::testing::Test {
     // The program centres the main window once more as its loop starts,
     // before it draws its first frame; moved before that, a starved program
     // would move it back over the windows laid out beside it.
-    ASSERT_TRUE(x_->wait_until(
-        [&] {
-          const Region picture = tool_->region(main_, 0, 0, 800, 600);
-          return count(picture, [](Rgb p) { return p != Rgb{}; }) > 0;
-        },
-        60s))
+    ASSERT_TRUE(x_->wait_until([&] { return tool_->shows_a_frame(main_, 800, 600); }, 60s))
         << "the main window never showed a frame";
     ASSERT_TRUE(tool_->place(main_, 0, 0));
   }
@@ -239,6 +107,16 @@ class UiWindows : public ::testing::Test {
   void type(unsigned long window, const std::string& keys) {
     for (char c : keys) x_->press_key(window, c == ' ' ? "space" : std::string(1, c));
     x_->press_key(window, "Return");
+  }
+
+  // The console's input row (its bottom 40 pixels) and the quick command
+  // bar's (the main window's bottom 40) show their caret once the field has
+  // the focus: typed before that, the keys are lost.
+  bool console_caret() { return test::caret_shown(tool_->region(console_, 0, 660, 900, 40)); }
+  bool bar_caret() { return test::caret_shown(tool_->region(main_, 0, 560, 800, 40)); }
+  void type_in_console(const std::string& keys) {
+    ASSERT_TRUE(x_->wait_until([&] { return console_caret(); }, 60s)) << "the console's caret";
+    type(console_, keys);
   }
 
   test::TempHome home_{true};
@@ -269,7 +147,7 @@ TEST_F(UiWindows, ConsoleRunsTypedCommandsAndFollowsTheEndOnlyWhileThere) {
   const int start_rows = rows_with(history(), light);  // the start-up log
 
   // "h": the help text fills the history, and the view shows its end.
-  type(console_, "h");
+  type_in_console("h");
   const bool filled = x_->wait_until([&] { return rows_with(history(), light) > start_rows + 300; }, 30s);
   if (!filled) dump(tool_->region(console_, 0, 0, 900, 700), "corvina_console_after_h");
   ASSERT_TRUE(filled) << rows_with(history(), light);
@@ -278,7 +156,7 @@ TEST_F(UiWindows, ConsoleRunsTypedCommandsAndFollowsTheEndOnlyWhileThere) {
       << "the last lines are at the bottom";
 
   // More lines while at the end: the view follows them.
-  type(console_, "r");
+  type_in_console("r");
   EXPECT_TRUE(x_->wait_until([&] { return history() != after_help; }, 30s));
 
   // The scroll bar right of the history: its grab shrinks with every line
@@ -287,7 +165,7 @@ TEST_F(UiWindows, ConsoleRunsTypedCommandsAndFollowsTheEndOnlyWhileThere) {
   auto scroll_bar = [&] { return tool_->region(console_, kWidth + 12, 0, 900 - kWidth - 12, 640); };
   auto type_and_wait_for_answer = [&](const std::string& command) {
     const Region bar_before = scroll_bar();
-    type(console_, command);
+    type_in_console(command);
     const bool answered = x_->wait_until([&] { return scroll_bar() != bar_before; }, 30s);
     if (!answered) dump(tool_->region(console_, 0, 0, 900, 700), "corvina_console_no_answer");
     return answered;
@@ -330,6 +208,7 @@ TEST_F(UiWindows, QuickCommandBarRunsACommandAndShowsTheLastLine) {
       << int(fill.r) << "," << int(fill.g) << "," << int(fill.b);
   auto last_line = [&] { return tool_->region(main_, 0, 544, 800, 24); };
   const Region before = last_line();
+  ASSERT_TRUE(x_->wait_until([&] { return bar_caret(); }, 60s)) << "the bar's caret";
   type(main_, "vol");
   EXPECT_TRUE(x_->wait_until([&] { return last_line() != before; }, 30s)) << "the answer shows";
   EXPECT_GT(count(last_line(), light), 0);
