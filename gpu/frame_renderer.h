@@ -9,7 +9,11 @@
 // frames in flight), one frame texture, one persistently mapped staging buffer
 // per frame in flight, both pipelines, and its own ImGui context. The
 // swapchain follows the window's drawable size; a 0 x 0 drawable keeps a
-// 1 x 1 swapchain and draws nothing visible.
+// 1 x 1 swapchain and draws nothing visible. Every swapchain, image and
+// framebuffer stays within the surface's and the device's limits: a window
+// larger than the GPU draws into is drawn into the part it can cover, or,
+// where the surface takes only the window's own size (X11), has its frames
+// skipped (gpu/extent_limits.h).
 //
 // Use from the main thread only. The window and the GpuInstance must outlive
 // the renderer (it keeps a plain pointer to the window).

@@ -97,6 +97,9 @@ Result<GpuDevice> create_gpu_device(const GpuInstance& instance, VkSurfaceKHR su
     return make_error("No GPU adapter can draw to the window");
   }
   vkGetPhysicalDeviceMemoryProperties(gpu.physical, &gpu.memory_properties);
+  VkPhysicalDeviceProperties properties;
+  vkGetPhysicalDeviceProperties(gpu.physical, &properties);
+  gpu.render_limit = render_target_limit(properties.limits);
 
   const float priority = 1.0f;
   VkDeviceQueueCreateInfo queue_info{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
@@ -199,6 +202,10 @@ Result<GpuBuffer> create_buffer(const GpuDevice& gpu, VkDeviceSize size, VkBuffe
 Result<GpuImage> create_image(const GpuDevice& gpu, uint32_t width, uint32_t height,
                               VkFormat format_, VkImageUsageFlags usage, const char* name) {
   const VkDevice device = gpu.handle();
+  if (!extent_fits({width, height}, gpu.render_limit)) {
+    return make_error(format("Can't create the {}: {} x {} pixels is more than the GPU allows ({} x {})", name,
+                             width, height, gpu.render_limit.width, gpu.render_limit.height));
+  }
   GpuImage result;
   VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
   info.imageType = VK_IMAGE_TYPE_2D;

@@ -10,6 +10,7 @@
 #include <vulkan/vulkan.h>
 
 #include "core/result.h"
+#include "gpu/extent_limits.h"
 #include "gpu/gpu_instance.h"
 #include "gpu/vk_handle.h"
 
@@ -21,6 +22,9 @@ struct GpuDevice {
   VkInstance instance = VK_NULL_HANDLE;
   VkPhysicalDevice physical = VK_NULL_HANDLE;
   VkPhysicalDeviceMemoryProperties memory_properties{};
+  // The largest colour target it draws into (render_target_limit); images
+  // beyond it are refused by create_image.
+  VkExtent2D render_limit{};
   uint32_t queue_family = 0;
   VkQueue queue = VK_NULL_HANDLE;
   PFN_vkSetDebugUtilsObjectNameEXT set_object_name = nullptr;
@@ -59,6 +63,7 @@ Result<GpuBuffer> create_buffer(const GpuDevice& gpu, VkDeviceSize size, VkBuffe
                                 bool host_visible, const char* name);
 
 // A 2D image with one mip level and one layer, its memory and default view.
+// An image larger than the device's render_limit is an error, never made.
 struct GpuImage {
   UniqueMemory memory;
   UniqueImage image;

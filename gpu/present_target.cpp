@@ -7,6 +7,7 @@
 
 #include "core/applog.h"
 #include "core/text_format.h"
+#include "gpu/extent_limits.h"
 #include "gpu/surface_format.h"
 
 namespace corvina {
@@ -80,13 +81,22 @@ Result<void> build_swapchain(PresentTarget& target) {
   if (status != VK_SUCCESS) {
     return make_error(format("Can't read the surface capabilities: {}", vk_result_text(status)));
   }
-  VkExtent2D extent = caps.currentExtent;
-  if (extent.width == UINT32_MAX) {
-    const VkExtent2D drawable = drawable_size(target.window);
-    extent.width = std::clamp(drawable.width, caps.minImageExtent.width, caps.maxImageExtent.width);
-    extent.height =
-        std::clamp(drawable.height, caps.minImageExtent.height, caps.maxImageExtent.height);
+  target.can_read_back = (caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) != 0;
+  const VkImageUsageFlags usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
+                                  (target.can_read_back ? VK_IMAGE_USAGE_TRANSFER_SRC_BIT : 0);
+  // A window larger than the device draws into gets a swapchain of the
+  // largest size it can take (the surface's maximum does not always say so:
+  // lavapipe on X reports the window's size): the part beyond stays
+  // undrawn, the picture is letterboxed in the rest.
+  VkExtent2D limit = target.gpu.render_limit;
+  VkImageFormatProperties format_limits;
+  if (vkGetPhysicalDeviceImageFormatProperties(gpu.physical, target.format.format, VK_IMAGE_TYPE_2D,
+                                               VK_IMAGE_TILING_OPTIMAL, usage, 0,
+                                               &format_limits) == VK_SUCCESS) {
+    limit = min_extent(limit, {format_limits.maxExtent.width, format_limits.maxExtent.height});
   }
+  const VkExtent2D wanted = wanted_swapchain_extent(caps, drawable_size(target.window));
+  const std::optional<VkExtent2D> fitted = swapchain_extent(caps, wanted, limit);
 
   // Old framebuffers and views go first; the old swapchain is handed to the
   // new one and released after it.
@@ -94,10 +104,17 @@ Result<void> build_swapchain(PresentTarget& target) {
   target.views.clear();
   target.images.clear();
   UniqueSwapchain old = std::move(target.swapchain);
-  if (extent.width == 0 || extent.height == 0) {
+  if (!fitted) {
     target.extent = {1, 1};
-    return {};  // minimised where the platform says 0 x 0: nothing to draw into
+    if (wanted.width == 0 || wanted.height == 0) {
+      return {};  // minimised where the platform says 0 x 0: nothing to draw into
+    }
+    // The surface takes no size the device can draw: frames are skipped
+    // until the window shrinks (the caller says so once).
+    return make_error(format("Can't draw into a window of {} x {} pixels: the GPU draws at most {} x {}",
+                             wanted.width, wanted.height, limit.width, limit.height));
   }
+  const VkExtent2D extent = *fitted;
 
   uint32_t count = std::max(2u, caps.minImageCount);
   if (caps.maxImageCount != 0) {
@@ -112,7 +129,6 @@ Result<void> build_swapchain(PresentTarget& target) {
       }
     }
   }
-  target.can_read_back = (caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) != 0;
 
   VkSwapchainCreateInfoKHR info{VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR};
   info.surface = target.surface.get();
@@ -121,8 +137,7 @@ Result<void> build_swapchain(PresentTarget& target) {
   info.imageColorSpace = target.format.colorSpace;
   info.imageExtent = extent;
   info.imageArrayLayers = 1;
-  info.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
-                    (target.can_read_back ? VK_IMAGE_USAGE_TRANSFER_SRC_BIT : 0);
+  info.imageUsage = usage;
   info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
   info.preTransform = caps.currentTransform;
   info.compositeAlpha = alpha;

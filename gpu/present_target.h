@@ -5,7 +5,8 @@
 //
 // Swapchain rules: FIFO presentation, the first non-sRGB format, max(2,
 // minImageCount) images, the surface's extent (or the drawable size where
-// the surface leaves it open). It is rebuilt on a size change, when acquire
+// the surface leaves it open) clamped to the surface's and the device's
+// limits (gpu/extent_limits.h). It is rebuilt on a size change, when acquire
 // or present reports the swapchain out of date or suboptimal, and when
 // acquisition fails; a 0 x 0 surface has no swapchain and draws nothing.
 #pragma once

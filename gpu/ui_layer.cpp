@@ -4,6 +4,9 @@
 #include <backends/imgui_impl_vulkan.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/applog.h"
 #include "core/text_format.h"
 
@@ -30,6 +33,19 @@ class ScopedContext {
 void check_backend_result(VkResult result) {
   if (result < 0) {
     log_message(format("ImGui Vulkan back end: {}", vk_result_text(result)));
+  }
+}
+
+// The SDL back end sizes the display after the window; the Vulkan back end
+// sets its viewport to the display in pixels, which must not exceed the
+// device's viewport limit.
+void clamp_display_size(ImGuiIO& io, VkExtent2D limit) {
+  const ImVec2 scale = io.DisplayFramebufferScale;
+  if (limit.width > 0 && scale.x > 0.0f) {
+    io.DisplaySize.x = std::min(io.DisplaySize.x, std::floor(static_cast<float>(limit.width) / scale.x));
+  }
+  if (limit.height > 0 && scale.y > 0.0f) {
+    io.DisplaySize.y = std::min(io.DisplaySize.y, std::floor(static_cast<float>(limit.height) / scale.y));
   }
 }
 
@@ -108,6 +124,7 @@ Result<void> create_ui_layer(UiLayer& layer, PresentTarget& target, VkRenderPass
     return make_error("Can't start the ImGui Vulkan back end");
   }
   layer.vulkan_backend = true;
+  layer.display_limit = target.gpu.render_limit;
 
   Result<void> images = create_ui_images(layer.images, target.gpu, render_pass);
   if (!images) {
@@ -144,6 +161,7 @@ ImDrawData* run_ui_frame(UiLayer& layer, const UiCallback& ui) {
     ImGui::GetIO().MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
   }
   apply_pointer_buttons(layer.pointer, ImGui::GetIO(), has_mouse);
+  clamp_display_size(ImGui::GetIO(), layer.display_limit);
   ImGui::NewFrame();
   if (ui) {
     ui(layer.context);

@@ -35,6 +35,9 @@ struct UiLayer {
   UiPointerButtons pointer;      // this window's own mouse buttons
   bool sdl_backend = false;
   bool vulkan_backend = false;
+  // The device's largest drawing target: the context's display is cut to it
+  // (see run_ui_frame).
+  VkExtent2D display_limit{};
 };
 
 // `render_pass` is any pass compatible with the ones the UI is drawn in.
@@ -42,7 +45,9 @@ Result<void> create_ui_layer(UiLayer& layer, PresentTarget& target, VkRenderPass
                              const UiFontSetup& fonts);
 
 // Runs one ImGui frame: new frame, the callable, render. The draw data stays
-// valid until the next frame of this context.
+// valid until the next frame of this context. A window larger than the
+// device draws into gets a display cut to display_limit, so the back end's
+// viewport and scissors stay within the device's limits.
 ImDrawData* run_ui_frame(UiLayer& layer, const UiCallback& ui);
 
 // Records the draw data into a render pass that is being recorded (user

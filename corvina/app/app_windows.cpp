@@ -5,6 +5,7 @@
 #include "core/text_format.h"
 #include "core/video.h"
 #include "corvina/app/icon.h"
+#include "corvina/app/window_fit.h"
 
 namespace corvina {
 
@@ -16,6 +17,9 @@ Result<SdlWindow> create_app_window(const WindowSpec& spec, const std::string& t
   SdlWindow window(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, spec.width,
                                     spec.height, spec.flags | SDL_WINDOW_VULKAN));
   if (!window) return make_error(SDL_GetError());
+  // A shown window is kept on a smaller screen at once; the hidden ones when
+  // they are shown.
+  if ((spec.flags & SDL_WINDOW_HIDDEN) == 0) keep_window_on_screen(window.get());
   const Result<void> icon = set_window_icon(window.get());
   if (!icon.ok()) log_message(fmt::format(fmt::runtime(spec.icon_failure), icon.error().message));
   return window;

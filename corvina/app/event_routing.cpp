@@ -3,6 +3,7 @@
 #include "core/applog.h"
 #include "corvina/app/debug_keys.h"
 #include "corvina/app/input_hooks.h"
+#include "corvina/app/window_fit.h"
 #include "corvina/app/zoom.h"
 #include "corvina/ui/ui_event_routing.h"
 #include "corvina/input/mouse_input.h"
@@ -12,15 +13,6 @@ namespace {
 
 void release_mouse_capture(AppState& state) {
   ::corvina::release_mouse_capture(state.mouse_captured, state.machine, sdl_relative_mouse_mode());
-}
-
-void set_window_shown(SDL_Window* window, bool& shown, bool show) {
-  if (show) {
-    SDL_ShowWindow(window);
-  } else {
-    SDL_HideWindow(window);
-  }
-  shown = show;
 }
 
 void handle_key_down(AppState& state, AppWindows& windows, const SDL_KeyboardEvent& key, Instant now) {
@@ -39,6 +31,27 @@ bool is_game_input_event(Uint32 type) {
 }
 
 }  // namespace
+
+void change_zoom(AppState& state, SDL_Window* main_window, ZoomLevel level, Instant now) {
+  AppliedZoom applied = apply_zoom(main_window, level);
+  state.zoom = applied.level;
+  if (applied.message) {
+    log_message(*applied.message);
+    show_osd_message(state.osd, std::move(*applied.message), now);
+  }
+}
+
+void set_window_shown(SDL_Window* window, bool& shown, bool show) {
+  if (show) {
+    SDL_ShowWindow(window);
+    // Made at a fixed size (the status window is 1250 rows tall): shrunk and
+    // moved when the screen is smaller, with its title bar on screen.
+    keep_window_on_screen(window);
+  } else {
+    SDL_HideWindow(window);
+  }
+  shown = show;
+}
 
 WindowRole window_role(const AppWindows& windows, uint32_t window_id) {
   if (window_id == 0) return WindowRole::Other;
@@ -100,10 +113,7 @@ void handle_window_event(AppState& state, AppWindows& windows, const SDL_WindowE
 
 void run_function_key(AppState& state, AppWindows& windows, FunctionKeyAction action, Instant now) {
   SDL_Window* main_window = windows.main_window.get();
-  const auto set_zoom = [&](ZoomLevel level) {
-    state.zoom = level;
-    apply_zoom(main_window, level);
-  };
+  const auto set_zoom = [&](ZoomLevel level) { change_zoom(state, main_window, level, now); };
   switch (action) {
     case FunctionKeyAction::NotAFunctionKey:
     case FunctionKeyAction::Nothing: break;

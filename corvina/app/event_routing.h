@@ -29,6 +29,15 @@ void handle_event(AppState& state, AppWindows& windows, const SDL_Event& event, 
 
 void handle_window_event(AppState& state, AppWindows& windows, const SDL_WindowEvent& event);
 
+// Applies a zoom level to the main window (F1-F4, the configuration
+// window, the start): `zoom` becomes the level in force; one that had to give
+// way because its window does not fit on the screen is logged and shown.
+void change_zoom(AppState& state, SDL_Window* main_window, ZoomLevel level, Instant now);
+
+// Shows or hides the status or console window; a window shown is kept
+// within its display's usable area.
+void set_window_shown(SDL_Window* window, bool& shown, bool show);
+
 // What a function key does (F1-F12, the console shortcut).
 void run_function_key(AppState& state, AppWindows& windows, FunctionKeyAction action, Instant now);
 

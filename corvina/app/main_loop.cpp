@@ -23,8 +23,7 @@ void set_up_state(AppState& state, AppWindows& windows, const MainLoopSeams& sea
   const Config& config = state.machine.config;
   set_crt_settings(windows.frame_renderer, crt_settings_from_config(config.crt));
   if (crt_enabled_at_startup(config.crt)) windows.frame_renderer.crt_enabled = true;
-  state.zoom = parse_default_zoom(config.display.default_zoom);
-  apply_zoom(windows.main_window.get(), state.zoom);
+  change_zoom(state, windows.main_window.get(), parse_default_zoom(config.display.default_zoom), seams.now());
   // The start-up log is in the console from the first frame.
   drain_log_into_history(state);
   state.frame_deadline = seams.now();
@@ -83,11 +82,8 @@ void prepare_main_ui_pass(AppState& state, AppWindows& windows) {
   state.disk_dot_due = disk_dot_due(state.disk_indicator_enabled, phase);
 }
 
-void apply_ui_wishes(AppState& state, AppWindows& windows) {
-  if (state.pending_zoom) {
-    state.zoom = *state.pending_zoom;
-    apply_zoom(windows.main_window.get(), state.zoom);
-  }
+void apply_ui_wishes(AppState& state, AppWindows& windows, Instant now) {
+  if (state.pending_zoom) change_zoom(state, windows.main_window.get(), *state.pending_zoom, now);
   if (state.pending_crt_settings) set_crt_settings(windows.frame_renderer, *state.pending_crt_settings);
   if (state.pending_keyboard_size) state.keyboard_size = *state.pending_keyboard_size;
 }
@@ -120,7 +116,7 @@ void run_loop_frame(AppState& state, AppWindows& windows, const MainLoopSeams& s
   // normal frame cheap.
   const UiCallback overlay = main_ui_pass_due(state, ui_now) ? main_window_ui(state, windows.frame_renderer, ui_now) : UiCallback{};
   render_main_window(windows.frame_renderer, state.frame_buffer.pixels, overlay);
-  apply_ui_wishes(state, windows);
+  apply_ui_wishes(state, windows, ui_now);
   apply_virtual_keyboard(state);
 
   if (state.status_window_shown) render_ui_window(windows.status_renderer, status_window_ui(state));

@@ -5,6 +5,7 @@
 #include "core/applog.h"
 #include "core/text_format.h"
 #include "core/video.h"
+#include "corvina/app/window_fit.h"
 
 namespace corvina {
 
@@ -39,15 +40,27 @@ ZoomLevel f4_zoom(bool window_is_fullscreen) {
   return window_is_fullscreen ? ZoomLevel::X1 : ZoomLevel::Fullscreen;
 }
 
-void apply_zoom(SDL_Window* window, ZoomLevel level) {
+AppliedZoom apply_zoom(SDL_Window* window, ZoomLevel level) {
   const auto size = zoom_window_size(level);
   if (!size) {
     SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    return;
+    return AppliedZoom{level, std::nullopt};
   }
   SDL_SetWindowFullscreen(window, 0);
-  SDL_SetWindowSize(window, size->width, size->height);
-  SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  const ScreenRect usable = usable_area(window);
+  if (usable.width <= 0 || usable.height <= 0) {
+    // SDL knows no display to fit on: the level as it is.
+    SDL_SetWindowSize(window, size->width, size->height);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    return AppliedZoom{level, std::nullopt};
+  }
+  const WindowBorders borders = window_borders(window);
+  const ZoomFit fit = fit_zoom(level, room_for_window(usable, borders));
+  const ScreenRect placed = centre_window(fit.size, borders, usable);
+  SDL_SetWindowSize(window, placed.width, placed.height);
+  SDL_SetWindowPosition(window, placed.x, placed.y);
+  if (fit.fits) return AppliedZoom{level, std::nullopt};
+  return AppliedZoom{fit.level, zoom_fit_message(level, fit)};
 }
 
 }  // namespace corvina

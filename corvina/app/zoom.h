@@ -32,9 +32,18 @@ std::optional<WindowSize> zoom_window_size(ZoomLevel level);
 // F4: leaves fullscreen for x1 (never back to the size before), or enters it.
 ZoomLevel f4_zoom(bool window_is_fullscreen);
 
+// What apply_zoom did: the level in force, and when it is not the level
+// asked for (its window does not fit on the screen), the line that says so.
+struct AppliedZoom {
+  ZoomLevel level = ZoomLevel::X1;
+  std::optional<std::string> message;
+};
+
 // Fullscreen: desktop fullscreen and nothing else. Windowed: leave
-// fullscreen, then the level's size, centred. A refused fullscreen switch is
-// ignored.
-void apply_zoom(SDL_Window* window, ZoomLevel level);
+// fullscreen, then the level's size, centred in the display's usable area;
+// a level whose window (with its frame) does not fit there gives way to the
+// largest smaller one that does, or to x1 shrunk to fit (window_fit.h). A
+// refused fullscreen switch is ignored.
+AppliedZoom apply_zoom(SDL_Window* window, ZoomLevel level);
 
 }  // namespace corvina

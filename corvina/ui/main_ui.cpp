@@ -8,12 +8,17 @@
 #include <string>
 
 #include "corvina/ui/overlay.h"
+#include "corvina/ui/panel_placement.h"
 #include "corvina/ui/ui_colours.h"
 #include "corvina/ui/ui_scale.h"
 #include "corvina/ui/window_views.h"
 
 namespace corvina {
 namespace {
+
+// One identity per panel for the whole run (see panel_placement.h).
+constexpr const char* CONFIG_WINDOW_TITLE = "Configuration###config_panel_window";
+constexpr const char* KEYBOARD_WINDOW_TITLE = "Virtual keyboard###keyboard_panel_window";
 
 ImVec2 display_of(const MainUiContext& context) {
   return ImVec2(context.drawable_size[0], context.drawable_size[1]);
@@ -35,8 +40,8 @@ void draw_quick_command_section(MainUiContext& context) {
 // scrolling, and a switch to a shorter tab shrinks it. Only the height is
 // fitted; the width stays the user's (default scale x 420). Its bottom stays
 // inside the main window, and only then does it scroll.
-void fit_config_window_height(const std::string& title, ImVec2 display, float scale) {
-  const ImGuiWindow* window = ImGui::FindWindowByName(title.c_str());
+void fit_config_window_height(const char* title, ImVec2 display, float scale, bool placed_afresh) {
+  const ImGuiWindow* window = placed_afresh ? nullptr : ImGui::FindWindowByName(title);
   const float width = window != nullptr ? window->SizeFull.x : 420.0f * scale;
   const float top = window != nullptr ? window->Pos.y : CONFIG_WINDOW_MARGIN;
   const float room = std::max(display.y - top - CONFIG_WINDOW_MARGIN, 0.0f);
@@ -52,18 +57,19 @@ void draw_config_section(MainUiContext& context) {
   drain_installer_channel(context.config_panel.roms, context.command_sender);
   const ImVec2 display = display_of(context);
   const float scale = ui_scale(display.x);
-  // The counter is part of the identity: a new value places the window
-  // afresh at its default position and width.
-  const std::string title =
-      "Configuration###config_panel_window" + std::to_string(context.config_layout_counter);
-  ImGui::SetNextWindowPos(ImVec2(CONFIG_WINDOW_MARGIN, CONFIG_WINDOW_MARGIN), ImGuiCond_FirstUseEver);
-  fit_config_window_height(title, display, scale);
+  // A new counter value places the window afresh at its default position
+  // and width (and expanded, as a new window would be).
+  const ImGuiCond placement = panel_placement(CONFIG_WINDOW_TITLE, context.config_layout_counter);
+  ImGui::SetNextWindowPos(ImVec2(CONFIG_WINDOW_MARGIN, CONFIG_WINDOW_MARGIN), placement);
+  ImGui::SetNextWindowCollapsed(false, placement);
+  fit_config_window_height(CONFIG_WINDOW_TITLE, display, scale, placement == ImGuiCond_Always);
 
   std::optional<ZoomLevel> pending_zoom;
   float keyboard_size = context.keyboard_size;
   CrtSettings crt_settings = context.ui_crt_settings;
   ImGui::PushStyleColor(ImGuiCol_WindowBg, kOverlayPanelFill);
-  const bool config_open = ImGui::Begin(title.c_str(), &context.config_panel_open);
+  const bool config_open = ImGui::Begin(CONFIG_WINDOW_TITLE, &context.config_panel_open);
+  remember_panel_placement(context.config_layout_counter);
   ImGui::PopStyleColor();
   if (config_open) {
     const ConfigPanelFrame frame{scale,
@@ -89,15 +95,16 @@ void draw_keyboard_section(MainUiContext& context) {
     ensure_keyboard_texture(context.keyboard_panel, context.keyboard_texture_upload);
   }
   const ImVec2 display = display_of(context);
-  const std::string title =
-      "Virtual keyboard###keyboard_panel_window" + std::to_string(context.keyboard_layout_counter);
-  ImGui::SetNextWindowPos(ImVec2(display.x - 8.0f, display.y - 8.0f), ImGuiCond_FirstUseEver,
-                          ImVec2(1.0f, 1.0f));
+  const ImGuiCond placement = panel_placement(KEYBOARD_WINDOW_TITLE, context.keyboard_layout_counter);
+  ImGui::SetNextWindowPos(ImVec2(display.x - 8.0f, display.y - 8.0f), placement, ImVec2(1.0f, 1.0f));
   ImGui::SetNextWindowSize(
       ImVec2(keyboard_window_default_width(display.x, display.y, context.keyboard_size), 0.0f),
-      ImGuiCond_FirstUseEver);
+      placement);
+  ImGui::SetNextWindowCollapsed(false, placement);
   VirtualKeySet held;
-  if (ImGui::Begin(title.c_str(), &context.virtual_keyboard_open)) {
+  const bool keyboard_open = ImGui::Begin(KEYBOARD_WINDOW_TITLE, &context.virtual_keyboard_open);
+  remember_panel_placement(context.keyboard_layout_counter);
+  if (keyboard_open) {
     held = keyboard_panel_pass(context.keyboard_panel);
   } else {
     // Collapsed: nothing is drawn, only the latched modifiers stay held.

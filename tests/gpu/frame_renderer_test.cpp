@@ -2,10 +2,15 @@
 // on): what reaches the screen is read back from the presented image and
 // compared with the frame that went in.
 #include <gtest/gtest.h>
+#include <imgui.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "core/applog.h"
 #include "core/machine.h"
 #include "core/step.h"
 #include "core/video.h"
@@ -280,6 +285,57 @@ TEST(FrameRenderer, FollowsResizesAndRebuildsWhenTheSwapchainGoesStale) {
   const uint64_t before = presented_frame_count(w.renderer);
   render_main_window(w.renderer, rgb);
   EXPECT_EQ(presented_frame_count(w.renderer), before + 1);
+}
+
+// A window wider than the GPU can draw into (X allows 32767 pixels a side;
+// lavapipe's images, framebuffers and viewports stop at 16384). X11's
+// surface takes only the window's own size, so no swapchain fits: frames are
+// skipped, said once in the log, and nothing invalid reaches the GPU (the
+// session's validation layer counts every message), neither for the
+// swapchain nor for the CRT shader's intermediate images or the overlay.
+// Back at a size the GPU can draw, the letterboxed picture returns.
+TEST(FrameRenderer, WindowWiderThanTheGpuCanDrawSkipsFramesWithoutInvalidCommands) {
+  CORVINA_REQUIRE_XVFB(display);
+  CORVINA_REQUIRE_GPU_SESSION(session);
+  Window w;
+  ASSERT_NO_FATAL_FAILURE(open_window(session, WIDTH, HEIGHT, w));
+  w.renderer.crt_enabled = true;
+  const std::vector<uint8_t> rgb = solid(200, 100, 50);
+  const UiCallback ui = [](ImGuiContext*) {
+    ImGui::SetNextWindowPos(ImVec2(8, 8));
+    ImGui::Begin("overlay");
+    ImGui::TextUnformatted("over the picture");
+    ImGui::End();
+  };
+  render_main_window(w.renderer, rgb, ui);
+
+  (void)take_log_messages();
+  SDL_SetWindowSize(w.window.get(), 17000, 300);
+  test::pump_events();
+  resize_frame_renderer(w.renderer);
+  const uint64_t presented = presented_frame_count(w.renderer);
+  for (int frame = 0; frame < 3; ++frame) {
+    render_main_window(w.renderer, rgb, ui);
+  }
+  EXPECT_EQ(presented_frame_count(w.renderer), presented);
+  const std::vector<std::string> log = take_log_messages();
+  EXPECT_EQ(std::count(log.begin(), log.end(),
+                       "Can't draw into a window of 17000 x 300 pixels: the GPU draws at most 16384 x 16384"),
+            1)
+      << ::testing::PrintToString(log);
+
+  SDL_SetWindowSize(w.window.get(), 1600, 300);
+  test::pump_events();
+  resize_frame_renderer(w.renderer);
+  request_frame_capture(w.renderer);
+  render_main_window(w.renderer, rgb, ui);
+  const std::optional<FrameCapture> capture = take_frame_capture(w.renderer);
+  ASSERT_TRUE(capture.has_value());
+  ASSERT_EQ(capture->width, 1600u);
+  // Scale 0.5: a 400 x 300 picture from x = 600.
+  EXPECT_EQ(test::capture_rgb(*capture, 599, 150), 0u);
+  EXPECT_NE(test::capture_rgb(*capture, 800, 150), 0u);
+  EXPECT_EQ(test::capture_rgb(*capture, 1000, 150), 0u);
 }
 
 }  // namespace

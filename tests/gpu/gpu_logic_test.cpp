@@ -1,12 +1,15 @@
 // The renderer's decisions that need no GPU: the letterbox, the CRT uniform
-// block, the RGB expansion, the surface format rule and event routing.
+// block, the RGB expansion, the surface format rule, the size limits of
+// drawing targets and event routing.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "gpu/crt_params.h"
+#include "gpu/extent_limits.h"
 #include "gpu/letterbox.h"
 #include "gpu/rgb_expand.h"
 #include "gpu/surface_format.h"
@@ -115,6 +118,58 @@ TEST(SurfaceFormat, FirstNonSrgbFormatElseTheFirst) {
   EXPECT_FALSE(pick_surface_format({}).has_value());
   EXPECT_TRUE(is_bgr_order(VK_FORMAT_B8G8R8A8_UNORM));
   EXPECT_FALSE(is_bgr_order(VK_FORMAT_R8G8B8A8_UNORM));
+}
+
+TEST(ExtentLimits, RenderTargetLimitIsTheSmallestOfImageFramebufferAndViewport) {
+  VkPhysicalDeviceLimits limits{};
+  limits.maxImageDimension2D = 16384;
+  limits.maxFramebufferWidth = 16384;
+  limits.maxFramebufferHeight = 8192;
+  limits.maxViewportDimensions[0] = 32768;
+  limits.maxViewportDimensions[1] = 4096;
+  const VkExtent2D limit = render_target_limit(limits);
+  EXPECT_EQ(limit.width, 16384u);
+  EXPECT_EQ(limit.height, 4096u);
+  EXPECT_TRUE(extent_fits({16384, 4096}, limit));
+  EXPECT_FALSE(extent_fits({16385, 1}, limit));
+  EXPECT_FALSE(extent_fits({1, 4097}, limit));
+}
+
+TEST(ExtentLimits, SwapchainSizeStaysWithinTheSurfaceAndTheDevice) {
+  constexpr uint32_t open = UINT32_MAX;  // the surface leaves the size to the swapchain
+  struct Row {
+    const char* what;
+    VkExtent2D current, min, max, drawable, limit;
+    std::optional<VkExtent2D> want;
+  };
+  const Row rows[] = {
+      {"X11 window within the limits", {1600, 1200}, {1600, 1200}, {1600, 1200}, {0, 0}, {16384, 16384},
+       VkExtent2D{1600, 1200}},
+      {"X11 window wider than the device: no size fits", {17000, 300}, {17000, 300}, {17000, 300}, {0, 0},
+       {16384, 16384}, std::nullopt},
+      {"open surface wider than the device: clamped", {open, open}, {1, 1}, {32768, 32768}, {17000, 300},
+       {16384, 16384}, VkExtent2D{16384, 300}},
+      {"open surface: the surface's maximum", {open, open}, {1, 1}, {4096, 4096}, {5000, 300},
+       {16384, 16384}, VkExtent2D{4096, 300}},
+      {"open surface: the surface's minimum", {open, open}, {64, 64}, {4096, 4096}, {10, 300}, {16384, 16384},
+       VkExtent2D{64, 300}},
+      {"minimised (0 x 0)", {0, 0}, {0, 0}, {0, 0}, {0, 0}, {16384, 16384}, std::nullopt},
+      {"open surface minimised", {open, open}, {1, 1}, {4096, 4096}, {0, 0}, {16384, 16384}, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    VkSurfaceCapabilitiesKHR caps{};
+    caps.currentExtent = row.current;
+    caps.minImageExtent = row.min;
+    caps.maxImageExtent = row.max;
+    const std::optional<VkExtent2D> got =
+        swapchain_extent(caps, wanted_swapchain_extent(caps, row.drawable), row.limit);
+    ASSERT_EQ(got.has_value(), row.want.has_value());
+    if (got) {
+      EXPECT_EQ(got->width, row.want->width);
+      EXPECT_EQ(got->height, row.want->height);
+    }
+  }
 }
 
 TEST(UiEvents, WindowOfAnEvent) {

@@ -105,7 +105,7 @@ TEST_F(MainUiTest, ConfigurationWindowHandsBackItsCopiesEveryFrame) {
   EXPECT_EQ(state.pending_crt_settings, state.ui_crt_settings);
   EXPECT_EQ(state.pending_keyboard_size, 0.4f);
   EXPECT_FALSE(state.pending_zoom.has_value());
-  ImGuiWindow* window = window_named("###config_panel_window0");
+  ImGuiWindow* window = window_named("###config_panel_window");
   ASSERT_NE(window, nullptr);
   EXPECT_FLOAT_EQ(window->Pos.x, 8.0f);
   EXPECT_FLOAT_EQ(window->Pos.y, 8.0f);
@@ -117,15 +117,15 @@ TEST_F(MainUiTest, ANewLayoutCounterPutsTheWindowBackAtItsDefaults) {
   pass();
   pass();
   ImGui::SetCurrentContext(ui.context());
-  ImGui::SetWindowPos("Configuration###config_panel_window0", ImVec2(300, 200));
+  ImGui::SetWindowPos("Configuration###config_panel_window", ImVec2(300, 200));
   pass();
-  EXPECT_FLOAT_EQ(window_named("###config_panel_window0")->Pos.x, 300.0f);
+  EXPECT_FLOAT_EQ(window_named("###config_panel_window")->Pos.x, 300.0f);
   state.config_layout_counter = 1;
   state.drawable_size = {6000.0f, 3000.0f};  // also a larger scale
   ui.set_display_size(ImVec2(6000, 3000));
   pass();
   pass();
-  ImGuiWindow* window = window_named("###config_panel_window1");
+  ImGuiWindow* window = window_named("###config_panel_window");
   ASSERT_NE(window, nullptr);
   EXPECT_FLOAT_EQ(window->Pos.x, 8.0f);
   // ImGui keeps window sizes in whole pixels (rounded down).
@@ -175,7 +175,7 @@ TEST_F(MainUiTest, ConfigurationWindowFitsWhatItsTabShowsInEveryFrame) {
     c.change(state);
     ImDrawData* data = nullptr;
     for (int i = 0; i < 3; ++i) data = pass();
-    ImGuiWindow* window = window_named("###config_panel_window" + std::to_string(state.config_layout_counter));
+    ImGuiWindow* window = window_named("###config_panel_window");
     ASSERT_NE(window, nullptr);
     EXPECT_FLOAT_EQ(window->Size.x, 420.0f) << "the width is not fitted";
     EXPECT_LE(window->Pos.y + window->Size.y, c.display.y - 8.0f + 0.5f) << "the bottom is off the main window";
@@ -194,11 +194,87 @@ TEST_F(MainUiTest, ConfigurationWindowFitsWhatItsTabShowsInEveryFrame) {
   }
 }
 
+// The main loop moves the counters on every resize of the main window while
+// a panel is open: the panels are placed afresh each time, but stay one
+// ImGui window each (ImGui never forgets a window it has seen, so a new
+// identity per counter value grew the process by megabytes a second while a
+// window edge was dragged).
+TEST_F(MainUiTest, ResizesPlaceThePanelsAfreshWithoutNewWindows) {
+  // A picture (never drawn here), so the keyboard window's height follows
+  // its width as in the program.
+  state.keyboard_panel.texture = reinterpret_cast<ImTextureID>(uintptr_t{1});
+  state.config_panel_open = true;
+  state.virtual_keyboard_open = true;
+  pass();
+  pass();
+  const int windows = ui.context()->Windows.Size;
+  for (int resize = 0; resize < 200; ++resize) {
+    ++state.config_layout_counter;
+    ++state.keyboard_layout_counter;
+    const float width = 800.0f + static_cast<float>(resize % 7) * 100.0f;
+    state.drawable_size = {width, 600.0f};
+    ui.set_display_size(ImVec2(width, 600.0f));
+    pass();
+  }
+  EXPECT_EQ(ui.context()->Windows.Size, windows);
+
+  // After the last resize: 1920 x 1080, with the keyboard moved away first.
+  ImGui::SetCurrentContext(ui.context());
+  ImGui::SetWindowPos("Virtual keyboard###keyboard_panel_window", ImVec2(10, 10));
+  pass();
+  ++state.keyboard_layout_counter;
+  ++state.config_layout_counter;
+  state.drawable_size = {1920.0f, 1080.0f};
+  ui.set_display_size(ImVec2(1920, 1080));
+  pass();
+  pass();
+  pass();
+  EXPECT_EQ(ui.context()->Windows.Size, windows);
+  const ImGuiWindow* keyboard = window_named("###keyboard_panel_window");
+  ASSERT_NE(keyboard, nullptr);
+  EXPECT_NEAR(keyboard->Size.x, 735.25f, 1.0f);
+  EXPECT_NEAR(keyboard->Pos.x + keyboard->Size.x, 1920.0f - 8.0f, 1.0f);
+  EXPECT_NEAR(keyboard->Pos.y + keyboard->Size.y, 1080.0f - 8.0f, 1.0f)
+      << keyboard->Pos.x << "," << keyboard->Pos.y << " " << keyboard->Size.x << "x" << keyboard->Size.y;
+  const ImGuiWindow* config = window_named("###config_panel_window");
+  ASSERT_NE(config, nullptr);
+  EXPECT_FLOAT_EQ(config->Pos.x, 8.0f);
+  EXPECT_FLOAT_EQ(config->Pos.y, 8.0f);
+}
+
+// Between counter changes the user's own placement stays; a collapsed
+// panel comes back expanded with the next counter, as a new window would.
+TEST_F(MainUiTest, PanelStaysWhereTheUserPutItUntilTheCounterMoves) {
+  state.config_panel_open = true;
+  pass();
+  pass();
+  ImGui::SetCurrentContext(ui.context());
+  ImGui::SetWindowPos("Configuration###config_panel_window", ImVec2(300, 200));
+  ImGui::SetWindowCollapsed("Configuration###config_panel_window", true);
+  pass();
+  pass();
+  ImGuiWindow* window = window_named("###config_panel_window");
+  ASSERT_NE(window, nullptr);
+  EXPECT_FLOAT_EQ(window->Pos.x, 300.0f);
+  EXPECT_TRUE(window->Collapsed);
+  // Closed and opened again (F6 moves the counter on opening).
+  state.config_panel_open = false;
+  pass();
+  state.config_panel_open = true;
+  ++state.config_layout_counter;
+  pass();
+  pass();
+  window = window_named("###config_panel_window");
+  ASSERT_NE(window, nullptr);
+  EXPECT_FLOAT_EQ(window->Pos.x, 8.0f);
+  EXPECT_FALSE(window->Collapsed);
+}
+
 TEST_F(MainUiTest, CloseButtonClearsTheOpenFlag) {
   state.config_panel_open = true;
   pass();
   pass();
-  ImGuiWindow* window = window_named("###config_panel_window0");
+  ImGuiWindow* window = window_named("###config_panel_window");
   ASSERT_NE(window, nullptr);
   const ImGuiStyle& style = ImGui::GetStyle();
   const float font = window->TitleBarHeight() - 2 * style.FramePadding.y;
@@ -222,7 +298,7 @@ TEST_F(MainUiTest, VirtualKeyboardReportsOnlyWhileOpen) {
   EXPECT_EQ(*state.reported_virtual_keys, VirtualKeySet{VIRTUAL_SHIFT});
   // Default width min(0.9 x 1920, 1080 x 0.33 / 0.4847307) = 735.25, not
   // scaled; bottom-right corner 8 pixels in from the window's.
-  ImGuiWindow* window = window_named("###keyboard_panel_window0");
+  ImGuiWindow* window = window_named("###keyboard_panel_window");
   ASSERT_NE(window, nullptr);
   // ImGui keeps window sizes in whole pixels (rounded down).
   EXPECT_NEAR(window->Size.x, 735.25f, 1.0f);
