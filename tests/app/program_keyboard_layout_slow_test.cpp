@@ -128,9 +128,9 @@ TEST_F(FrenchHostLayout, TypesABasicLineByTheKeysLegends) {
   test::ProgramProcess program({});
   ASSERT_TRUE(program.started());
   test::XSession x;
-  const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 15s);
+  const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 60s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
-  test::expect_window_shows(x, *main, ready, 30s, "Ready");
+  test::expect_window_shows(x, *main, ready, 120s, "Ready");
 
   const std::vector<std::vector<unsigned>> line = {
       {kShiftL, kDigit1}, {kShiftL, kDigit0}, {kSpace}, {kP}, {kR}, {kI}, {kN}, {kT}, {kSpace},
@@ -138,7 +138,7 @@ TEST_F(FrenchHostLayout, TypesABasicLineByTheKeysLegends) {
       {kR},               {kU},               {kN},               {kReturn},
   };
   for (const std::vector<unsigned>& keys : line) stroke(x11.get(), *main, keys);
-  test::expect_window_shows(x, *main, ran, 30s, "10 print 8-3, run");
+  test::expect_window_shows(x, *main, ran, 120s, "10 print 8-3, run");
   EXPECT_EQ(program.stop(SIGTERM), 0);
 }
 

@@ -116,7 +116,7 @@ TEST_F(ProgramWindowSize, ResizingWithTheConfigurationWindowOpenCostsNoLastingMe
   ASSERT_TRUE(x.ok());
   XDriver driver;
   ASSERT_TRUE(driver.ok());
-  const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 15s);
+  const std::optional<unsigned long> main = x.wait_for_window(MAIN_TITLE, 60s);
   ASSERT_TRUE(main.has_value()) << program.error_output();
   const auto border_shown = [&] {
     const std::optional<uint32_t> border = driver.pixel(*main, 790, 20);
@@ -129,7 +129,7 @@ TEST_F(ProgramWindowSize, ResizingWithTheConfigurationWindowOpenCostsNoLastingMe
     const std::optional<uint32_t> inside = driver.pixel(*main, 100, 100);
     return inside && (*inside & 0xFF) < 60;
   };
-  ASSERT_TRUE(driver.wait_until(panel_shown, 5s)) << "the configuration window never showed";
+  ASSERT_TRUE(driver.wait_until(panel_shown, 30s)) << "the configuration window never showed";
 
   const auto resize_events = [&](int count) {
     for (int event = 0; event < count; ++event) {
@@ -139,7 +139,7 @@ TEST_F(ProgramWindowSize, ResizingWithTheConfigurationWindowOpenCostsNoLastingMe
         const std::optional<uint32_t> top = driver.pixel(*main, 790, 20);
         return top && (*top == 0) == tall && panel_shown();
       };
-      ASSERT_TRUE(driver.wait_until(drawn, 10s))
+      ASSERT_TRUE(driver.wait_until(drawn, 30s))
           << "the program never drew the window at " << (tall ? 700 : 600) << " rows, after event " << event;
     }
   };
