@@ -18,9 +18,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/applog.h"
 #include "bench/busy_basic.h"
 #include "config/config.h"
-#include "core/applog.h"
 #include "core/machine.h"
 #include "core/roms.h"
 #include "core/step.h"

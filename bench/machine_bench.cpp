@@ -24,9 +24,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/applog.h"
 #include "bench/busy_basic.h"
 #include "config/config.h"
-#include "core/applog.h"
 #include "core/autotype.h"
 #include "core/frame_png.h"
 #include "core/machine.h"

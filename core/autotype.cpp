@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "config/utf8.h"
-#include "core/applog.h"
+#include "base/applog.h"
+#include "base/text_format.h"
+#include "base/utf8.h"
 #include "core/keyboard.h"
-#include "core/text_format.h"
 
 namespace corvina {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "core/console_command.h"
 #include "core/console_parse.h"
-#include "core/result.h"
 
 namespace corvina {
 

@@ -1,6 +1,6 @@
 #include "core/console.h"
 
-#include "core/text_format.h"
+#include "base/text_format.h"
 
 namespace corvina {
 namespace {

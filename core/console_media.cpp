@@ -1,11 +1,11 @@
 // The console's media commands: disks, tapes and snapshots.
+#include "base/text_format.h"
 #include "config/paths.h"
 #include "core/console_commands.h"
 #include "core/disk_media.h"
 #include "core/machine.h"
 #include "core/snapshot.h"
 #include "core/tape.h"
-#include "core/text_format.h"
 
 namespace corvina {
 

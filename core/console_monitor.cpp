@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "base/text_format.h"
 #include "core/bus.h"
 #include "core/console_commands.h"
 #include "core/machine.h"
 #include "core/raster.h"
 #include "core/status.h"
 #include "core/step.h"
-#include "core/text_format.h"
 #include "z80/disasm.h"
 
 namespace corvina {

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "core/text_format.h"
+#include "base/text_format.h"
 
 namespace corvina {
 namespace {

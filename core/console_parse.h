@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "core/console_command.h"
-#include "core/result.h"
 
 namespace corvina {
 

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/text_format.h"
 #include "core/console_commands.h"
 #include "core/machine.h"
 #include "core/memory.h"
-#include "core/text_format.h"
 #include "core/trace.h"
 
 namespace corvina {

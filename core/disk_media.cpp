@@ -4,12 +4,12 @@
 #include <span>
 #include <system_error>
 
+#include "base/applog.h"
+#include "base/file_write.h"
+#include "base/text_format.h"
 #include "config/paths.h"
-#include "core/applog.h"
 #include "core/dsk.h"
-#include "core/file_write.h"
 #include "core/machine.h"
-#include "core/text_format.h"
 
 namespace corvina {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "core/fdc.h"
-#include "core/result.h"
 
 namespace corvina {
 

@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "base/file_read.h"
+#include "base/text_format.h"
 #include "core/dsk.h"
-#include "core/file_read.h"
-#include "core/text_format.h"
 
 namespace corvina {
 Result<void> load_dsk_file(Drive& drive, const std::string& path) {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "core/check.h"
-#include "core/text_format.h"
+#include "base/check.h"
+#include "base/text_format.h"
 
 namespace corvina {
 namespace {

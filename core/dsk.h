@@ -19,8 +19,8 @@
 #include <span>
 #include <vector>
 
+#include "base/result.h"
 #include "core/drive.h"
-#include "core/result.h"
 
 namespace corvina {
 

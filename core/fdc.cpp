@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/applog.h"
+#include "base/applog.h"
+#include "base/text_format.h"
 #include "core/dsk.h"
-#include "core/text_format.h"
 
 namespace corvina {
 namespace {

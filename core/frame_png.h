@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "core/result.h"
+#include "base/result.h"
 #include "core/video.h"
 
 namespace corvina {

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "base/text_format.h"
 #include "core/keyboard.h"
 #include "core/machine.h"
 #include "core/sound.h"
-#include "core/text_format.h"
 
 namespace corvina {
 namespace {

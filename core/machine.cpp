@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "base/applog.h"
+#include "base/text_format.h"
 #include "config/config_load.h"
-#include "core/applog.h"
 #include "core/roms.h"
-#include "core/text_format.h"
 
 namespace corvina {
 namespace {

@@ -14,16 +14,16 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/exclusive_cell.h"
+#include "base/result.h"
 #include "config/config.h"
 #include "core/command_channel.h"
 #include "core/crtc.h"
-#include "core/exclusive_cell.h"
 #include "core/fdc.h"
 #include "core/memory.h"
 #include "core/mouse.h"
 #include "core/ppi.h"
 #include "core/psg.h"
-#include "core/result.h"
 #include "core/tape.h"
 #include "core/trace.h"
 #include "z80/registers.h"

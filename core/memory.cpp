@@ -1,8 +1,8 @@
 #include "core/memory.h"
 
-#include "core/applog.h"
-#include "core/check.h"
-#include "core/text_format.h"
+#include "base/applog.h"
+#include "base/check.h"
+#include "base/text_format.h"
 
 namespace corvina {
 namespace {

@@ -4,10 +4,10 @@
 #include <system_error>
 #include <vector>
 
+#include "base/file_read.h"
+#include "base/text_format.h"
 #include "config/paths.h"
-#include "core/file_read.h"
 #include "core/machine.h"
-#include "core/text_format.h"
 
 namespace fs = std::filesystem;
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "config/config.h"
 #include "core/memory.h"
-#include "core/result.h"
 
 namespace corvina {
 

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <string>
 
+#include "base/applog.h"
+#include "base/check.h"
+#include "base/file_read.h"
+#include "base/file_write.h"
+#include "base/text_format.h"
 #include "config/paths.h"
-#include "core/applog.h"
-#include "core/check.h"
-#include "core/file_read.h"
-#include "core/file_write.h"
 #include "core/machine.h"
 #include "core/memory.h"
 #include "core/ppi.h"
 #include "core/psg.h"
 #include "core/tape.h"
-#include "core/text_format.h"
 
 namespace corvina {
 namespace {

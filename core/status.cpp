@@ -1,9 +1,9 @@
 #include "core/status.h"
 
-#include "core/applog.h"
+#include "base/applog.h"
+#include "base/text_format.h"
 #include "core/bus.h"
 #include "core/machine.h"
-#include "core/text_format.h"
 #include "z80/disasm.h"
 
 namespace corvina {

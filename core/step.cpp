@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "core/applog.h"
+#include "base/applog.h"
+#include "base/text_format.h"
 #include "core/autotype.h"
 #include "core/bus.h"
 #include "core/io.h"
@@ -12,7 +13,6 @@
 #include "core/raster.h"
 #include "core/status.h"
 #include "core/tape.h"
-#include "core/text_format.h"
 #include "core/trace.h"
 #include "z80/cpu.h"
 

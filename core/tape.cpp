@@ -4,11 +4,11 @@
 #include <string_view>
 #include <utility>
 
+#include "base/applog.h"
+#include "base/file_read.h"
+#include "base/text_format.h"
 #include "config/paths.h"
-#include "core/applog.h"
-#include "core/file_read.h"
 #include "core/machine.h"
-#include "core/text_format.h"
 
 namespace corvina {
 namespace {

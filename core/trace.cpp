@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "core/check.h"
-#include "core/text_format.h"
+#include "base/check.h"
+#include "base/text_format.h"
 #include "z80/disasm.h"
 
 namespace corvina {

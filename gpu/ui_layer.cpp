@@ -4,8 +4,8 @@
 #include <backends/imgui_impl_vulkan.h>
 #include <imgui.h>
 
-#include "core/applog.h"
-#include "core/text_format.h"
+#include "base/applog.h"
+#include "base/text_format.h"
 
 namespace corvina {
 

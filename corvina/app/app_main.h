@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "core/autotype.h"
 #include "core/machine.h"
-#include "core/result.h"
 
 namespace corvina {
 

@@ -1,8 +1,8 @@
 #include "corvina/app/app_windows.h"
 
-#include "core/applog.h"
+#include "base/applog.h"
+#include "base/text_format.h"
 #include "core/console.h"
-#include "core/text_format.h"
 #include "core/video.h"
 #include "corvina/app/icon.h"
 

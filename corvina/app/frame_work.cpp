@@ -1,6 +1,6 @@
 #include "corvina/app/frame_work.h"
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/console.h"
 #include "core/psg.h"
 #include "core/step.h"

@@ -4,8 +4,8 @@
 
 #include <thread>
 
+#include "base/text_format.h"
 #include "core/fdc.h"
-#include "core/text_format.h"
 #include "core/video.h"
 #include "corvina/app/crt_config.h"
 #include "corvina/app/event_routing.h"

@@ -2,8 +2,8 @@
 
 #include <SDL.h>
 
-#include "core/applog.h"
-#include "core/text_format.h"
+#include "base/applog.h"
+#include "base/text_format.h"
 #include "core/video.h"
 
 namespace corvina {

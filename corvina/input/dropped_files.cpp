@@ -4,12 +4,12 @@
 
 #include <memory>
 
-#include "core/applog.h"
+#include "base/applog.h"
+#include "base/text_format.h"
 #include "core/disk_media.h"
 #include "core/machine.h"
 #include "core/snapshot.h"
 #include "core/tape.h"
-#include "core/text_format.h"
 
 namespace corvina {
 

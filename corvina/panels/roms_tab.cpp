@@ -7,9 +7,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/text_format.h"
 #include "core/console_command.h"
 #include "core/roms.h"
-#include "core/text_format.h"
 #include "installer/installer.h"
 
 namespace corvina {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/text_format.h"
 #include "core/console_parse.h"
-#include "core/text_format.h"
 #include "corvina/ui/ui_colours.h"
 #include "corvina/ui/ui_fonts.h"
 #include "corvina/ui/ui_scale.h"

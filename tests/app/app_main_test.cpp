@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/tape.h"
 #include "corvina/app/app_main.h"
 #include "support/temp_dir.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/console.h"
 #include "core/console_command.h"
 #include "core/status.h"

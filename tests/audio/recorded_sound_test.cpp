@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/autotype.h"
 #include "core/machine.h"
 #include "core/psg.h"

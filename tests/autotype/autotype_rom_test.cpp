@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/autotype.h"
 #include "core/step.h"
 #include "support/rom_machine.h"

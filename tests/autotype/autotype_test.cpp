@@ -5,7 +5,7 @@
 #include <vector>
 #include <utility>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/autotype.h"
 #include "core/psg.h"
 

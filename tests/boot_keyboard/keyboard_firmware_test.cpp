@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/autotype.h"
 #include "core/keyboard.h"
 #include "core/machine.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/check.h"
+#include "base/check.h"
 #include "core/console_parse.h"
 
 namespace fs = std::filesystem;

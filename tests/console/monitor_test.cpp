@@ -9,7 +9,7 @@
 #include "core/hardware_report.h"
 #include "core/memory.h"
 #include "core/status.h"
-#include "core/text_format.h"
+#include "base/text_format.h"
 #include "core/step.h"
 #include "support/program_machine.h"
 

@@ -7,8 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "base/applog.h"
 #include "console_test_support.h"
-#include "core/applog.h"
 #include "core/status.h"
 #include "support/rom_machine.h"
 #include "support/testdata.h"

@@ -14,9 +14,9 @@
 #include <future>
 #include <string>
 
+#include "base/file_read.h"
 #include "config/file_io.h"
 #include "core/drive.h"
-#include "core/file_read.h"
 #include "core/machine.h"
 #include "core/snapshot.h"
 #include "core/tape.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/bus.h"
 #include "core/machine.h"
 #include "core/memory.h"

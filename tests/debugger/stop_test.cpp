@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/bus.h"
 #include "core/machine.h"
 #include "core/status.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/autotype.h"
 #include "core/disk_media.h"
 #include "core/machine.h"

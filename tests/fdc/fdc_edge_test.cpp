@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/fdc.h"
 #include "dsk_image.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/dsk.h"
 #include "core/io.h"
 #include "core/machine.h"

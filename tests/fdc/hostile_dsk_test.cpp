@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/dsk.h"
 #include "core/fdc.h"
 #include "dsk_image.h"

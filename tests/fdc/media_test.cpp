@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/disk_media.h"
 #include "core/dsk.h"
 #include "core/machine.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/autotype.h"
 #include "core/disk_media.h"
 #include "core/snapshot.h"

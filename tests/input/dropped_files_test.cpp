@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/machine.h"
 #include "corvina/input/dropped_files.h"
 #include "support/temp_dir.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/psg.h"
 #include "corvina/input/game_input.h"
 

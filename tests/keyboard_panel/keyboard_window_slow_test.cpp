@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/file_read.h"
+#include "base/file_read.h"
 #include "core/step.h"
 #include "core/video.h"
 #include "corvina/panels/keyboard_picture.h"

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/console.h"
 #include "core/machine.h"
 #include "core/roms.h"

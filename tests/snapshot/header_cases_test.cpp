@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/machine.h"
 #include "core/snapshot.h"
 #include "core/step.h"

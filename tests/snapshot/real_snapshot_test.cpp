@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/frame_png.h"
 #include "core/machine.h"
 #include "core/snapshot.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/autotype.h"
 #include "core/machine.h"
 #include "core/memory.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "core/applog.h"
-#include "core/check.h"
+#include "base/applog.h"
+#include "base/check.h"
 #include "core/snapshot.h"
 #include "support/rom_machine.h"
 #include "support/testdata.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/machine.h"
 #include "core/step.h"
 #include "support/program_machine.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <span>
 
+#include "base/text_format.h"
 #include "core/step.h"
-#include "core/text_format.h"
 
 namespace corvina::test {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
+#include "base/result.h"
 #include "core/machine.h"
-#include "core/result.h"
 
 namespace corvina::test {
 

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/machine.h"
 #include "core/tape.h"
 #include "support/temp_dir.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "config/config_load.h"
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/machine.h"
 #include "corvina/panels/config_panel.h"
 #include "corvina/panels/file_dialog.h"

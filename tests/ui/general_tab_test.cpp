@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "config/config_load.h"
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/disk_media.h"
 #include "core/machine.h"
 #include "corvina/panels/config_panel.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "core/autotype.h"
 #include "core/machine.h"
 #include "core/step.h"

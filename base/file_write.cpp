@@ -1,4 +1,4 @@
-#include "core/file_write.h"
+#include "base/file_write.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "core/text_format.h"
+#include "base/text_format.h"
 
 namespace corvina {
 namespace {

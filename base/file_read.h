@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/result.h"
+#include "base/result.h"
 
 namespace corvina {
 

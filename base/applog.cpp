@@ -1,4 +1,4 @@
-#include "core/applog.h"
+#include "base/applog.h"
 
 #include <mutex>
 #include <utility>

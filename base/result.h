@@ -10,7 +10,7 @@
 #include <utility>
 #include <variant>
 
-#include "core/check.h"
+#include "base/check.h"
 
 namespace corvina {
 
