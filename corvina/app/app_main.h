@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "core/autotype.h"
-#include "core/machine.h"
+#include "core/machine/autotype.h"
+#include "core/machine/machine.h"
 
 namespace corvina {
 

@@ -2,8 +2,8 @@
 
 #include "base/applog.h"
 #include "base/text_format.h"
-#include "core/console.h"
-#include "core/video.h"
+#include "core/debugger/console.h"
+#include "core/machine/video.h"
 #include "corvina/app/icon.h"
 
 namespace corvina {

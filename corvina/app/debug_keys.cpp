@@ -2,10 +2,10 @@
 
 #include "base/applog.h"
 #include "base/text_format.h"
-#include "core/console.h"
-#include "core/machine.h"
-#include "core/status.h"
-#include "core/step.h"
+#include "core/debugger/console.h"
+#include "core/machine/machine.h"
+#include "core/machine/status.h"
+#include "core/machine/step.h"
 
 namespace corvina {
 

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "base/text_format.h"
-#include "core/fdc.h"
-#include "core/video.h"
+#include "core/chips/fdc.h"
+#include "core/machine/video.h"
 #include "corvina/app/crt_config.h"
 #include "corvina/app/event_routing.h"
 #include "corvina/app/frame_work.h"

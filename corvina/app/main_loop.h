@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "base/result.h"
-#include "core/autotype.h"
-#include "core/machine.h"
+#include "core/machine/autotype.h"
+#include "core/machine/machine.h"
 #include "corvina/app/app_state.h"
 #include "corvina/app/app_windows.h"
 #include "corvina/app/pacing.h"

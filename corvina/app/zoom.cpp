@@ -4,7 +4,7 @@
 
 #include "base/applog.h"
 #include "base/text_format.h"
-#include "core/video.h"
+#include "core/machine/video.h"
 
 namespace corvina {
 

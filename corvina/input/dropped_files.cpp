@@ -6,10 +6,10 @@
 
 #include "base/applog.h"
 #include "base/text_format.h"
-#include "core/disk_media.h"
-#include "core/machine.h"
-#include "core/snapshot.h"
-#include "core/tape.h"
+#include "core/machine/machine.h"
+#include "core/machine/tape.h"
+#include "core/media/disk_media.h"
+#include "core/media/snapshot.h"
 
 namespace corvina {
 

@@ -6,7 +6,7 @@
 
 #include "base/applog.h"
 #include "base/text_format.h"
-#include "core/psg.h"
+#include "core/chips/psg.h"
 
 namespace corvina {
 

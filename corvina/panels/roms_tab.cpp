@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "base/text_format.h"
-#include "core/console_command.h"
-#include "core/roms.h"
+#include "core/machine/console_command.h"
+#include "core/machine/roms.h"
 #include "installer/installer.h"
 
 namespace corvina {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/applog.h"
-#include "core/tape.h"
+#include "core/machine/tape.h"
 #include "corvina/app/app_main.h"
 #include "support/temp_dir.h"
 #include "support/testdata.h"

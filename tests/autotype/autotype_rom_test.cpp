@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/applog.h"
-#include "core/autotype.h"
-#include "core/step.h"
+#include "core/machine/autotype.h"
+#include "core/machine/step.h"
 #include "support/rom_machine.h"
 #include "support/screen_text.h"
 #include "support/testdata.h"

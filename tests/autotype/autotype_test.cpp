@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "base/applog.h"
-#include "core/autotype.h"
-#include "core/psg.h"
+#include "core/chips/psg.h"
+#include "core/machine/autotype.h"
 
 namespace corvina {
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/check.h"
-#include "core/console_parse.h"
+#include "core/debugger/console_parse.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 
 #include "base/applog.h"
 #include "console_test_support.h"
-#include "core/status.h"
+#include "core/machine/status.h"
 #include "support/rom_machine.h"
 #include "support/testdata.h"
 

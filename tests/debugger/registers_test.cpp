@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "base/applog.h"
-#include "core/bus.h"
-#include "core/machine.h"
-#include "core/memory.h"
-#include "core/status.h"
+#include "core/chips/memory.h"
+#include "core/machine/bus.h"
+#include "core/machine/machine.h"
+#include "core/machine/status.h"
 #include "support/program_machine.h"
 
 namespace corvina {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "base/applog.h"
-#include "core/bus.h"
-#include "core/machine.h"
-#include "core/status.h"
-#include "core/step.h"
-#include "core/trace.h"
+#include "core/machine/bus.h"
+#include "core/machine/machine.h"
+#include "core/machine/status.h"
+#include "core/machine/step.h"
+#include "core/machine/trace.h"
 #include "support/program_machine.h"
 
 namespace corvina {

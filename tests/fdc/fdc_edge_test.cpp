@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/applog.h"
-#include "core/fdc.h"
+#include "core/chips/fdc.h"
 #include "dsk_image.h"
 
 namespace corvina {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/applog.h"
-#include "core/dsk.h"
-#include "core/fdc.h"
+#include "core/chips/dsk.h"
+#include "core/chips/fdc.h"
 #include "dsk_image.h"
 #include "support/testdata.h"
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/machine.h"
-#include "core/step.h"
-#include "core/video.h"
+#include "core/machine/machine.h"
+#include "core/machine/step.h"
+#include "core/machine/video.h"
 #include "gpu/frame_renderer.h"
 #include "gpu_session.h"
 #include "support/rom_machine.h"

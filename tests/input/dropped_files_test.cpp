@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/applog.h"
-#include "core/machine.h"
+#include "core/machine/machine.h"
 #include "corvina/input/dropped_files.h"
 #include "support/temp_dir.h"
 #include "support/testdata.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/applog.h"
-#include "core/psg.h"
+#include "core/chips/psg.h"
 #include "corvina/input/game_input.h"
 
 namespace corvina {

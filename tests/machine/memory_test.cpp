@@ -5,7 +5,7 @@
 
 #include "base/applog.h"
 #include "base/text_format.h"
-#include "core/memory.h"
+#include "core/chips/memory.h"
 #include "machine_test_support.h"
 
 namespace corvina {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/text_format.h"
-#include "core/memory.h"
-#include "core/roms.h"
+#include "core/chips/memory.h"
+#include "core/machine/roms.h"
 #include "machine_test_support.h"
 #include "support/testdata.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/applog.h"
-#include "core/machine.h"
-#include "core/snapshot.h"
-#include "core/step.h"
+#include "core/machine/machine.h"
+#include "core/machine/step.h"
+#include "core/media/snapshot.h"
 #include "snapshot/snapshot_test_support.h"
 #include "support/testdata.h"
 

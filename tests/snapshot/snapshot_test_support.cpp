@@ -8,7 +8,7 @@
 
 #include "base/applog.h"
 #include "base/check.h"
-#include "core/snapshot.h"
+#include "core/media/snapshot.h"
 #include "support/rom_machine.h"
 #include "support/testdata.h"
 

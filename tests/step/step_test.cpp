@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/applog.h"
-#include "core/machine.h"
-#include "core/step.h"
+#include "core/machine/machine.h"
+#include "core/machine/step.h"
 #include "support/program_machine.h"
 #include "z80/registers.h"
 

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "base/text_format.h"
-#include "core/step.h"
+#include "core/machine/step.h"
 
 namespace corvina::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "base/result.h"
-#include "core/machine.h"
+#include "core/machine/machine.h"
 
 namespace corvina::test {
 

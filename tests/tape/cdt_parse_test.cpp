@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/applog.h"
-#include "core/machine.h"
-#include "core/tape.h"
+#include "core/machine/machine.h"
+#include "core/machine/tape.h"
 #include "support/temp_dir.h"
 #include "support/testdata.h"
 #include "tape/cdt_builder.h"
