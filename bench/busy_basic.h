@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "core/autotype.h"
-#include "core/machine.h"
+#include "core/machine/autotype.h"
+#include "core/machine/machine.h"
 
 namespace corvina::bench {
 

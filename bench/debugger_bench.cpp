@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "config/config.h"
-#include "core/hardware_report.h"
-#include "core/machine.h"
-#include "core/memory.h"
-#include "core/status.h"
-#include "core/step.h"
-#include "core/trace.h"
+#include "core/chips/memory.h"
+#include "core/debugger/hardware_report.h"
+#include "core/machine/machine.h"
+#include "core/machine/status.h"
+#include "core/machine/step.h"
+#include "core/machine/trace.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/applog.h"
 #include "bench/busy_basic.h"
 #include "config/config.h"
-#include "core/applog.h"
-#include "core/machine.h"
-#include "core/roms.h"
-#include "core/step.h"
-#include "core/video.h"
+#include "core/machine/machine.h"
+#include "core/machine/roms.h"
+#include "core/machine/step.h"
+#include "core/machine/video.h"
 
 namespace {
 

@@ -24,15 +24,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/applog.h"
 #include "bench/busy_basic.h"
 #include "config/config.h"
-#include "core/applog.h"
-#include "core/autotype.h"
-#include "core/frame_png.h"
-#include "core/machine.h"
-#include "core/roms.h"
-#include "core/step.h"
-#include "core/video.h"
+#include "core/machine/autotype.h"
+#include "core/machine/machine.h"
+#include "core/machine/roms.h"
+#include "core/machine/step.h"
+#include "core/machine/video.h"
+#include "core/media/frame_png.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "core/bus.h"
-#include "core/machine.h"
+#include "core/machine/bus.h"
+#include "core/machine/machine.h"
 
 namespace corvina {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "config/config.h"
-#include "core/machine.h"
-#include "core/video.h"
+#include "core/machine/machine.h"
+#include "core/machine/video.h"
 
 namespace {
 

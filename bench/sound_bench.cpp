@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "core/sound.h"
+#include "core/chips/sound.h"
 
 namespace {
 

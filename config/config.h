@@ -17,7 +17,7 @@
 #include <utility>
 #include <variant>
 
-#include "core/result.h"
+#include "base/result.h"
 
 namespace corvina {
 

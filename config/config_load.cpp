@@ -14,12 +14,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "config/config_load.h"
 #include "config/file_io.h"
 #include "config/paths.h"
 #include "config/toml_guard.h"
 #include "config/toml_probe.h"
-#include "config/utf8.h"
 
 namespace corvina {
 namespace {

@@ -5,13 +5,13 @@
 #include <system_error>
 #include <vector>
 
+#include "base/text_format.h"
+#include "base/utf8.h"
 #include "config/config_load.h"
 #include "config/file_io.h"
 #include "config/paths.h"
 #include "config/toml_probe.h"
 #include "config/toml_values.h"
-#include "config/utf8.h"
-#include "core/text_format.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <span>
 
-#include "core/file_write.h"
+#include "base/file_write.h"
 
 namespace corvina {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "config/utf8.h"
+#include "base/utf8.h"
 
 namespace fs = std::filesystem;
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "config/utf8.h"
-#include "core/check.h"
-#include "core/text_format.h"
+#include "base/check.h"
+#include "base/text_format.h"
+#include "base/utf8.h"
 
 namespace corvina {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/tape.h"
+#include "core/machine/tape.h"
 #include "fuzz_support.h"
 
 using namespace corvina;

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/console.h"
-#include "core/machine.h"
-#include "core/step.h"
+#include "core/debugger/console.h"
+#include "core/machine/machine.h"
+#include "core/machine/step.h"
 #include "fuzz_support.h"
 
 using namespace corvina;

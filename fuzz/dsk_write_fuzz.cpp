@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/dsk.h"
+#include "core/chips/dsk.h"
 #include "fuzz_support.h"
 
 using namespace corvina;

@@ -5,10 +5,10 @@
 // (up to 1 MB) whatever the writer accepts must read back.
 #include <cstdint>
 
-#include "core/dsk.h"
-#include "core/fdc.h"
-#include "core/io.h"
-#include "core/machine.h"
+#include "core/chips/dsk.h"
+#include "core/chips/fdc.h"
+#include "core/machine/io.h"
+#include "core/machine/machine.h"
 #include "fuzz_support.h"
 
 using namespace corvina;

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "core/applog.h"
+#include "base/applog.h"
 
 namespace corvina::fuzz {
 

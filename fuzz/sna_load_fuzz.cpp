@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/machine.h"
-#include "core/snapshot.h"
-#include "core/step.h"
+#include "core/machine/machine.h"
+#include "core/machine/step.h"
+#include "core/media/snapshot.h"
 #include "fuzz_support.h"
 
 using namespace corvina;

@@ -6,8 +6,8 @@
 
 #include <imgui.h>
 
-#include "core/applog.h"
-#include "core/text_format.h"
+#include "base/applog.h"
+#include "base/text_format.h"
 #include "gpu/letterbox.h"
 #include "gpu/present_target.h"
 #include "gpu/renderer_access.h"

@@ -28,7 +28,7 @@
 #include <SDL.h>
 #include <imgui.h>
 
-#include "core/result.h"
+#include "base/result.h"
 #include "gpu/crt_params.h"
 #include "gpu/frame_capture.h"
 #include "gpu/gpu_instance.h"

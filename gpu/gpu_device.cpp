@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/text_format.h"
+#include "base/text_format.h"
 
 namespace corvina {
 

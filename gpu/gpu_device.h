@@ -9,7 +9,7 @@
 
 #include <vulkan/vulkan.h>
 
-#include "core/result.h"
+#include "base/result.h"
 #include "gpu/extent_limits.h"
 #include "gpu/gpu_instance.h"
 #include "gpu/vk_handle.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/text_format.h"
+#include "base/applog.h"
+#include "base/text_format.h"
 
 namespace corvina {
 

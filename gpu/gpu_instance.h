@@ -16,7 +16,7 @@
 
 #include <vulkan/vulkan.h>
 
-#include "core/result.h"
+#include "base/result.h"
 
 namespace corvina {
 

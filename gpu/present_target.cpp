@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/applog.h"
-#include "core/text_format.h"
+#include "base/applog.h"
+#include "base/text_format.h"
 #include "gpu/extent_limits.h"
 #include "gpu/surface_format.h"
 

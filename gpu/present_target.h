@@ -21,7 +21,7 @@
 #include <SDL.h>
 #include <vulkan/vulkan.h>
 
-#include "core/result.h"
+#include "base/result.h"
 #include "gpu/frame_capture.h"
 #include "gpu/gpu_device.h"
 #include "gpu/gpu_instance.h"

@@ -1,6 +1,6 @@
 #include "gpu/quad_pipeline.h"
 
-#include "core/text_format.h"
+#include "base/text_format.h"
 
 namespace corvina {
 

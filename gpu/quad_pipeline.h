@@ -6,7 +6,7 @@
 
 #include <vulkan/vulkan.h>
 
-#include "core/result.h"
+#include "base/result.h"
 #include "gpu/gpu_device.h"
 #include "gpu/vk_handle.h"
 

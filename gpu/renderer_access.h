@@ -12,8 +12,8 @@
 
 #include <imgui.h>
 
-#include "core/result.h"
-#include "core/text_format.h"
+#include "base/result.h"
+#include "base/text_format.h"
 #include "gpu/frame_capture.h"
 #include "gpu/frame_renderer.h"
 #include "gpu/present_target.h"

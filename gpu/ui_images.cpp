@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "core/text_format.h"
+#include "base/text_format.h"
 #include "shaders/ui_image_frag_spv.h"
 #include "shaders/ui_image_vert_spv.h"
 

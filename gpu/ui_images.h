@@ -15,7 +15,7 @@
 #include <imgui.h>
 #include <vulkan/vulkan.h>
 
-#include "core/result.h"
+#include "base/result.h"
 #include "gpu/gpu_device.h"
 #include "gpu/present_target.h"
 #include "gpu/vk_handle.h"

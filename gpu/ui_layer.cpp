@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/applog.h"
-#include "core/text_format.h"
+#include "base/applog.h"
+#include "base/text_format.h"
 
 namespace corvina {
 

@@ -9,7 +9,7 @@
 #include <SDL.h>
 #include <vulkan/vulkan.h>
 
-#include "core/result.h"
+#include "base/result.h"
 #include "gpu/present_target.h"
 #include "gpu/ui_callback.h"
 #include "gpu/ui_images.h"

@@ -4,7 +4,7 @@
 
 #include <imgui.h>
 
-#include "core/text_format.h"
+#include "base/text_format.h"
 #include "gpu/present_target.h"
 #include "gpu/renderer_access.h"
 #include "gpu/ui_layer.h"

@@ -15,7 +15,7 @@
 
 #include <SDL.h>
 
-#include "core/result.h"
+#include "base/result.h"
 #include "gpu/frame_capture.h"
 #include "gpu/frame_renderer.h"
 #include "gpu/gpu_instance.h"

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <string_view>
 
-#include "core/check.h"
-#include "core/text_format.h"
+#include "base/check.h"
+#include "base/text_format.h"
 
 namespace corvina {
 namespace {

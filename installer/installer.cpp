@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "base/text_format.h"
 #include "config/paths.h"
-#include "core/text_format.h"
 #include "installer/rom_extract.h"
 
 namespace corvina {

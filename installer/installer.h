@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/result.h"
+#include "base/result.h"
 #include "installer/https_get.h"
 #include "installer/installer_channel.h"
 #include "installer/rom_archive.h"

@@ -4,9 +4,9 @@
 #include <system_error>
 #include <utility>
 
-#include "core/applog.h"
-#include "core/check.h"
-#include "core/text_format.h"
+#include "base/applog.h"
+#include "base/check.h"
+#include "base/text_format.h"
 
 namespace corvina {
 

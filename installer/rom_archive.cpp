@@ -1,7 +1,7 @@
 #include "installer/rom_archive.h"
 
-#include "core/memory.h"
-#include "core/roms.h"
+#include "core/chips/memory.h"
+#include "core/machine/roms.h"
 
 namespace corvina {
 

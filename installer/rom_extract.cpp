@@ -9,8 +9,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "core/file_write.h"
-#include "core/text_format.h"
+#include "base/file_write.h"
+#include "base/text_format.h"
 #include "installer/crc32.h"
 #include "installer/zip_reader.h"
 

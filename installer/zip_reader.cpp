@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/text_format.h"
+#include "base/text_format.h"
 
 namespace corvina {
 namespace {

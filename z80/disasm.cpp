@@ -1,6 +1,6 @@
 #include "z80/disasm.h"
 
-#include "core/text_format.h"
+#include "base/text_format.h"
 
 namespace corvina {
 namespace {

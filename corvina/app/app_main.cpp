@@ -2,13 +2,13 @@
 
 #include <ostream>
 
+#include "base/applog.h"
+#include "base/text_format.h"
 #include "config/paths.h"
-#include "core/applog.h"
-#include "core/disk_media.h"
-#include "core/roms.h"
-#include "core/snapshot.h"
-#include "core/tape.h"
-#include "core/text_format.h"
+#include "core/machine/roms.h"
+#include "core/machine/tape.h"
+#include "core/media/disk_media.h"
+#include "core/media/snapshot.h"
 #include "corvina/app/command_line.h"
 
 namespace corvina {

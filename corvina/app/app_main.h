@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/autotype.h"
-#include "core/machine.h"
-#include "core/result.h"
+#include "base/result.h"
+#include "core/machine/autotype.h"
+#include "core/machine/machine.h"
 
 namespace corvina {
 

@@ -12,10 +12,10 @@
 #include <optional>
 #include <string>
 
-#include "core/autotype.h"
-#include "core/command_channel.h"
-#include "core/machine.h"
-#include "core/video.h"
+#include "core/machine/autotype.h"
+#include "core/machine/command_channel.h"
+#include "core/machine/machine.h"
+#include "core/machine/video.h"
 #include "corvina/app/console_history.h"
 #include "corvina/app/host_cursor.h"
 #include "corvina/app/osd.h"

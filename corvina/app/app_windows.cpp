@@ -1,9 +1,9 @@
 #include "corvina/app/app_windows.h"
 
-#include "core/applog.h"
-#include "core/console.h"
-#include "core/text_format.h"
-#include "core/video.h"
+#include "base/applog.h"
+#include "base/text_format.h"
+#include "core/debugger/console.h"
+#include "core/machine/video.h"
 #include "corvina/app/icon.h"
 #include "corvina/app/window_fit.h"
 

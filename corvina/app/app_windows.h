@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "core/result.h"
+#include "base/result.h"
 #include "corvina/app/host_cursor.h"
 #include "corvina/app/sdl_session.h"
 #include "corvina/ui/ui_event_routing.h"

@@ -1,11 +1,11 @@
 #include "corvina/app/debug_keys.h"
 
-#include "core/applog.h"
-#include "core/console.h"
-#include "core/machine.h"
-#include "core/status.h"
-#include "core/step.h"
-#include "core/text_format.h"
+#include "base/applog.h"
+#include "base/text_format.h"
+#include "core/debugger/console.h"
+#include "core/machine/machine.h"
+#include "core/machine/status.h"
+#include "core/machine/step.h"
 
 namespace corvina {
 

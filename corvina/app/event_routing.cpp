@@ -1,6 +1,6 @@
 #include "corvina/app/event_routing.h"
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "corvina/app/debug_keys.h"
 #include "corvina/app/input_hooks.h"
 #include "corvina/app/window_fit.h"

@@ -1,9 +1,9 @@
 #include "corvina/app/frame_work.h"
 
-#include "core/applog.h"
-#include "core/console.h"
-#include "core/psg.h"
-#include "core/step.h"
+#include "base/applog.h"
+#include "core/chips/psg.h"
+#include "core/debugger/console.h"
+#include "core/machine/step.h"
 
 namespace corvina {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/result.h"
+#include "base/result.h"
 
 struct SDL_Window;
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "corvina/app/app_windows.h"
 #include "corvina/audio/audio_output.h"
 #include "corvina/input/dropped_files.h"

@@ -4,9 +4,9 @@
 
 #include <thread>
 
-#include "core/fdc.h"
-#include "core/text_format.h"
-#include "core/video.h"
+#include "base/text_format.h"
+#include "core/chips/fdc.h"
+#include "core/machine/video.h"
 #include "corvina/app/crt_config.h"
 #include "corvina/app/event_routing.h"
 #include "corvina/app/frame_work.h"

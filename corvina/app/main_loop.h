@@ -10,9 +10,9 @@
 #include <functional>
 #include <optional>
 
-#include "core/autotype.h"
-#include "core/machine.h"
-#include "core/result.h"
+#include "base/result.h"
+#include "core/machine/autotype.h"
+#include "core/machine/machine.h"
 #include "corvina/app/app_state.h"
 #include "corvina/app/app_windows.h"
 #include "corvina/app/pacing.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/step.h"
+#include "core/machine/step.h"
 
 namespace corvina {
 

@@ -4,7 +4,7 @@
 // SDL_QUIT and end the program normally.
 #pragma once
 
-#include "core/result.h"
+#include "base/result.h"
 
 namespace corvina {
 

@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "core/hardware_report.h"
-#include "core/status.h"
+#include "core/debugger/hardware_report.h"
+#include "core/machine/status.h"
 #include "corvina/ui/main_ui.h"
 #include "corvina/ui/ui_fonts.h"
 #include "corvina/ui/window_views.h"

@@ -7,7 +7,7 @@
 // (dragging along a row would otherwise look like two keys held together).
 #pragma once
 
-#include "core/psg.h"
+#include "core/chips/psg.h"
 #include "corvina/panels/virtual_key_set.h"
 
 namespace corvina {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/text_format.h"
+#include "base/text_format.h"
 
 namespace corvina {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <SDL.h>
 
-#include "core/applog.h"
-#include "core/text_format.h"
-#include "core/video.h"
+#include "base/applog.h"
+#include "base/text_format.h"
+#include "core/machine/video.h"
 #include "corvina/app/window_fit.h"
 
 namespace corvina {

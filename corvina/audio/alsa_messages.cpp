@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/applog.h"
-#include "core/text_format.h"
+#include "base/applog.h"
+#include "base/text_format.h"
 
 namespace corvina {
 

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "config/utf8.h"
-#include "core/applog.h"
-#include "core/text_format.h"
+#include "base/applog.h"
+#include "base/text_format.h"
+#include "base/utf8.h"
 
 namespace corvina {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <utility>
 
-#include "core/applog.h"
-#include "core/text_format.h"
+#include "base/applog.h"
+#include "base/text_format.h"
 #include "corvina/audio/audio_marks.h"
 
 namespace corvina {

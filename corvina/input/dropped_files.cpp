@@ -4,12 +4,12 @@
 
 #include <memory>
 
-#include "core/applog.h"
-#include "core/disk_media.h"
-#include "core/machine.h"
-#include "core/snapshot.h"
-#include "core/tape.h"
-#include "core/text_format.h"
+#include "base/applog.h"
+#include "base/text_format.h"
+#include "core/machine/machine.h"
+#include "core/machine/tape.h"
+#include "core/media/disk_media.h"
+#include "core/media/snapshot.h"
 
 namespace corvina {
 

@@ -4,9 +4,9 @@
 
 #include <utility>
 
-#include "core/applog.h"
-#include "core/psg.h"
-#include "core/text_format.h"
+#include "base/applog.h"
+#include "base/text_format.h"
+#include "core/chips/psg.h"
 
 namespace corvina {
 

@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "core/keyboard.h"
+#include "core/chips/keyboard.h"
 
 namespace corvina {
 

@@ -1,7 +1,7 @@
 #include "corvina/input/keyboard_input.h"
 
-#include "core/keyboard.h"
-#include "core/machine.h"
+#include "core/chips/keyboard.h"
+#include "core/machine/machine.h"
 #include "corvina/input/key_map.h"
 
 namespace corvina {

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "core/machine.h"
+#include "core/machine/machine.h"
 
 namespace corvina {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "core/command_channel.h"
-#include "core/machine.h"
+#include "core/machine/command_channel.h"
+#include "core/machine/machine.h"
 #include "corvina/app/zoom.h"
 #include "corvina/panels/roms_tab.h"
 #include "gpu/crt_params.h"

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/console.h"
+#include "core/debugger/console.h"
 #include "corvina/panels/file_dialog.h"
 
 namespace corvina {

@@ -2,9 +2,9 @@
 
 #include <imgui.h>
 
+#include "base/applog.h"
+#include "base/text_format.h"
 #include "config/config_save.h"
-#include "core/applog.h"
-#include "core/text_format.h"
 #include "corvina/panels/clamped_slider.h"
 #include "corvina/panels/config_text.h"
 

@@ -4,8 +4,8 @@
 
 #include <cctype>
 
-#include "core/applog.h"
-#include "core/text_format.h"
+#include "base/applog.h"
+#include "base/text_format.h"
 
 namespace corvina {
 namespace {

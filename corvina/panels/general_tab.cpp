@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
+#include "base/applog.h"
+#include "base/text_format.h"
 #include "config/config_save.h"
 #include "config/paths.h"
-#include "core/applog.h"
-#include "core/text_format.h"
 #include "corvina/panels/clamped_slider.h"
 #include "corvina/panels/config_text.h"
 #include "corvina/panels/file_dialog.h"

@@ -21,7 +21,7 @@
 #include <array>
 #include <optional>
 
-#include "core/keyboard.h"
+#include "core/chips/keyboard.h"
 #include "corvina/panels/virtual_key_rects.h"
 #include "corvina/panels/virtual_key_set.h"
 

@@ -2,8 +2,8 @@
 
 #include <png.h>
 
-#include "core/applog.h"
-#include "core/text_format.h"
+#include "base/applog.h"
+#include "base/text_format.h"
 
 extern "C" const unsigned char CORVINA_KEYBOARD_PNG[];
 extern "C" const unsigned char CORVINA_KEYBOARD_PNG_end[];

@@ -17,7 +17,7 @@
 #include <span>
 #include <vector>
 
-#include "core/result.h"
+#include "base/result.h"
 #include "corvina/panels/keyboard_panel.h"
 
 namespace corvina {

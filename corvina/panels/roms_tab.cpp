@@ -7,9 +7,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/console_command.h"
-#include "core/roms.h"
-#include "core/text_format.h"
+#include "base/text_format.h"
+#include "core/machine/console_command.h"
+#include "core/machine/roms.h"
 #include "installer/installer.h"
 
 namespace corvina {

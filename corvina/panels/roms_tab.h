@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "config/config.h"
-#include "core/command_channel.h"
+#include "core/machine/command_channel.h"
 #include "installer/installer_channel.h"
 #include "installer/installer_worker.h"
 #include "installer/rom_archive.h"

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "core/keyboard.h"
+#include "core/chips/keyboard.h"
 
 namespace corvina {
 

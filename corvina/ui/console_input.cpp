@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "core/console_parse.h"
-#include "core/text_format.h"
+#include "base/text_format.h"
+#include "core/debugger/console_parse.h"
 #include "corvina/ui/ui_colours.h"
 #include "corvina/ui/ui_fonts.h"
 #include "corvina/ui/ui_scale.h"

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/command_channel.h"
+#include "core/machine/command_channel.h"
 
 namespace corvina {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/command_channel.h"
-#include "core/machine.h"
+#include "core/machine/command_channel.h"
+#include "core/machine/machine.h"
 #include "corvina/app/osd.h"
 #include "corvina/app/pacing.h"
 #include "corvina/app/zoom.h"

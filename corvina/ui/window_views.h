@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/command_channel.h"
+#include "core/machine/command_channel.h"
 #include "corvina/ui/console_input.h"
 
 namespace corvina {

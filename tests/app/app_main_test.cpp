@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/tape.h"
+#include "base/applog.h"
+#include "core/machine/tape.h"
 #include "corvina/app/app_main.h"
 #include "support/temp_dir.h"
 #include "support/testdata.h"

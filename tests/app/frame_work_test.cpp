@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/console.h"
-#include "core/console_command.h"
-#include "core/status.h"
-#include "core/step.h"
+#include "base/applog.h"
+#include "core/debugger/console.h"
+#include "core/machine/console_command.h"
+#include "core/machine/status.h"
+#include "core/machine/step.h"
 #include "corvina/app/app_state.h"
 #include "corvina/app/console_history.h"
 #include "corvina/app/debug_keys.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "corvina/app/main_loop.h"
 #include "support/rom_machine.h"
 #include "support/testdata.h"

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <thread>
 
-#include "core/step.h"
+#include "core/machine/step.h"
 #include "support/rom_machine.h"
 
 namespace corvina::test {

@@ -16,9 +16,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/autotype.h"
-#include "core/machine.h"
-#include "core/video.h"
+#include "core/machine/autotype.h"
+#include "core/machine/machine.h"
+#include "core/machine/video.h"
 #include "support/child_process.h"
 
 struct _XDisplay;

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/autotype.h"
+#include "core/machine/autotype.h"
 #include "program_harness.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"

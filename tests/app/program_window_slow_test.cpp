@@ -18,11 +18,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/autotype.h"
-#include "core/disk_media.h"
-#include "core/snapshot.h"
-#include "core/step.h"
-#include "core/video.h"
+#include "core/machine/autotype.h"
+#include "core/machine/step.h"
+#include "core/machine/video.h"
+#include "core/media/disk_media.h"
+#include "core/media/snapshot.h"
 #include "program_harness.h"
 #include "support/rom_machine.h"
 #include "support/screen_text.h"

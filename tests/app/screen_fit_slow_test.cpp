@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "corvina/app/main_loop.h"
 #include "gpu/gpu_instance.h"
 #include "support/rom_machine.h"

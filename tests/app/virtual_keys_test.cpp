@@ -1,7 +1,7 @@
 // The virtual keyboard's held set written into the keyboard matrix.
 #include <gtest/gtest.h>
 
-#include "core/psg.h"
+#include "core/chips/psg.h"
 #include "corvina/app/app_state.h"
 #include "corvina/app/frame_work.h"
 #include "corvina/app/virtual_keys.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "corvina/app/crt_config.h"
 #include "corvina/app/zoom.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "corvina/audio/alsa_messages.h"
 
 namespace corvina {

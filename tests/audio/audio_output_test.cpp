@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "corvina/audio/audio_output.h"
 
 namespace corvina {

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "corvina/app/app_main.h"
 #include "corvina/app/app_state.h"
 #include "corvina/app/app_windows.h"

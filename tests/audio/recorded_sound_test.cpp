@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/autotype.h"
-#include "core/machine.h"
-#include "core/psg.h"
-#include "core/step.h"
+#include "base/applog.h"
+#include "core/chips/psg.h"
+#include "core/machine/autotype.h"
+#include "core/machine/machine.h"
+#include "core/machine/step.h"
 #include "corvina/audio/audio_output.h"
 #include "program_support.h"
 #include "spectrum.h"

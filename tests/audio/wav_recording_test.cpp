@@ -12,7 +12,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "corvina/audio/audio_output.h"
 #include "corvina/audio/wav_recording.h"
 #include "support/temp_dir.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/autotype.h"
-#include "core/step.h"
+#include "base/applog.h"
+#include "core/machine/autotype.h"
+#include "core/machine/step.h"
 #include "support/rom_machine.h"
 #include "support/screen_text.h"
 #include "support/testdata.h"

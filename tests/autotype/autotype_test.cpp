@@ -5,9 +5,9 @@
 #include <vector>
 #include <utility>
 
-#include "core/applog.h"
-#include "core/autotype.h"
-#include "core/psg.h"
+#include "base/applog.h"
+#include "core/chips/psg.h"
+#include "core/machine/autotype.h"
 
 namespace corvina {
 namespace {

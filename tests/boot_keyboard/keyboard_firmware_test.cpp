@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/autotype.h"
-#include "core/keyboard.h"
-#include "core/machine.h"
-#include "core/step.h"
+#include "base/applog.h"
+#include "core/machine/autotype.h"
+#include "core/chips/keyboard.h"
+#include "core/machine/machine.h"
+#include "core/machine/step.h"
 #include "support/screen_text.h"
 #include "support/rom_machine.h"
 #include "support/testdata.h"

@@ -8,12 +8,12 @@
 #include <random>
 #include <string>
 
+#include "base/text_format.h"
 #include "config/config_load.h"
 #include "config/config_save.h"
 #include "config/file_io.h"
 #include "config/toml_values.h"
 #include "config_test_support.h"
-#include "core/text_format.h"
 
 namespace corvina {
 namespace {

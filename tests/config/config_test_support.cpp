@@ -14,7 +14,7 @@
 #include <sstream>
 #include <vector>
 
-#include "core/text_format.h"
+#include "base/text_format.h"
 
 namespace fs = std::filesystem;
 

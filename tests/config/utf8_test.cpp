@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "config/utf8.h"
+#include "base/utf8.h"
 
 namespace corvina {
 namespace {

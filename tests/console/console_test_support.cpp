@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/check.h"
-#include "core/console_parse.h"
+#include "base/check.h"
+#include "core/debugger/console_parse.h"
 
 namespace fs = std::filesystem;
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/console.h"
-#include "core/machine.h"
+#include "core/debugger/console.h"
+#include "core/machine/machine.h"
 #include "support/temp_dir.h"
 
 namespace corvina::test {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "console_test_support.h"
-#include "core/bus.h"
-#include "core/hardware_report.h"
-#include "core/memory.h"
-#include "core/status.h"
-#include "core/text_format.h"
-#include "core/step.h"
+#include "core/machine/bus.h"
+#include "core/debugger/hardware_report.h"
+#include "core/chips/memory.h"
+#include "core/machine/status.h"
+#include "base/text_format.h"
+#include "core/machine/step.h"
 #include "support/program_machine.h"
 
 namespace corvina {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/console_parse.h"
+#include "core/debugger/console_parse.h"
 
 namespace corvina {
 namespace {

@@ -7,9 +7,9 @@
 #include <system_error>
 #include <vector>
 
+#include "base/applog.h"
 #include "console_test_support.h"
-#include "core/applog.h"
-#include "core/status.h"
+#include "core/machine/status.h"
 #include "support/rom_machine.h"
 #include "support/testdata.h"
 

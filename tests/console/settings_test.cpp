@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console_test_support.h"
-#include "core/step.h"
-#include "core/trace.h"
+#include "core/machine/step.h"
+#include "core/machine/trace.h"
 #include "support/program_machine.h"
 
 namespace corvina {

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 
 namespace corvina {
 namespace {

@@ -14,12 +14,12 @@
 #include <future>
 #include <string>
 
+#include "base/file_read.h"
 #include "config/file_io.h"
-#include "core/drive.h"
-#include "core/file_read.h"
-#include "core/machine.h"
-#include "core/snapshot.h"
-#include "core/tape.h"
+#include "core/chips/drive.h"
+#include "core/machine/machine.h"
+#include "core/machine/tape.h"
+#include "core/media/snapshot.h"
 #include "support/temp_dir.h"
 
 namespace corvina {

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "config/config.h"
-#include "core/autotype.h"
-#include "core/io.h"
-#include "core/machine.h"
-#include "core/psg.h"
-#include "core/sound.h"
-#include "core/step.h"
+#include "core/machine/autotype.h"
+#include "core/machine/io.h"
+#include "core/machine/machine.h"
+#include "core/chips/psg.h"
+#include "core/chips/sound.h"
+#include "core/machine/step.h"
 #include "support/signal.h"
 #include "support/rom_machine.h"
 #include "support/testdata.h"

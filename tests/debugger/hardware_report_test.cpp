@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/hardware_report.h"
-#include "core/machine.h"
-#include "core/memory.h"
-#include "core/status.h"
+#include "core/chips/memory.h"
+#include "core/debugger/hardware_report.h"
+#include "core/machine/machine.h"
+#include "core/machine/status.h"
 
 namespace corvina {
 namespace {

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/bus.h"
-#include "core/machine.h"
-#include "core/memory.h"
-#include "core/status.h"
+#include "base/applog.h"
+#include "core/chips/memory.h"
+#include "core/machine/bus.h"
+#include "core/machine/machine.h"
+#include "core/machine/status.h"
 #include "support/program_machine.h"
 
 namespace corvina {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/bus.h"
-#include "core/machine.h"
-#include "core/status.h"
-#include "core/step.h"
+#include "base/applog.h"
+#include "core/machine/bus.h"
+#include "core/machine/machine.h"
+#include "core/machine/status.h"
+#include "core/machine/step.h"
 #include "support/rom_machine.h"
 #include "support/testdata.h"
 

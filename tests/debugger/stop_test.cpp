@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/bus.h"
-#include "core/machine.h"
-#include "core/status.h"
-#include "core/step.h"
-#include "core/trace.h"
+#include "base/applog.h"
+#include "core/machine/bus.h"
+#include "core/machine/machine.h"
+#include "core/machine/status.h"
+#include "core/machine/step.h"
+#include "core/machine/trace.h"
 #include "support/program_machine.h"
 
 namespace corvina {

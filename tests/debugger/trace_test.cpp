@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/trace.h"
+#include "core/machine/trace.h"
 
 namespace corvina {
 namespace {

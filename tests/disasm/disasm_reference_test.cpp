@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "core/text_format.h"
+#include "base/text_format.h"
 #include "disasm/encodings.h"
 #include "support/flat_bus.h"
 #include "support/testdata.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/text_format.h"
+#include "base/text_format.h"
 #include "support/flat_bus.h"
 #include "support/testdata.h"
 #include "z80/disasm.h"

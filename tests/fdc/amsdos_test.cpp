@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/autotype.h"
-#include "core/disk_media.h"
-#include "core/machine.h"
-#include "core/step.h"
+#include "base/applog.h"
+#include "core/machine/autotype.h"
+#include "core/machine/machine.h"
+#include "core/machine/step.h"
+#include "core/media/disk_media.h"
 #include "support/rom_machine.h"
 #include "support/screen_text.h"
 #include "support/testdata.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/dsk.h"
+#include "core/chips/dsk.h"
 #include "dsk_image.h"
 #include "support/testdata.h"
 

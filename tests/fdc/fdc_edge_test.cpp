@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/fdc.h"
+#include "base/applog.h"
+#include "core/chips/fdc.h"
 #include "dsk_image.h"
 
 namespace corvina {

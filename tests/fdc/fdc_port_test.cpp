@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/dsk.h"
-#include "core/io.h"
-#include "core/machine.h"
+#include "base/applog.h"
+#include "core/chips/dsk.h"
+#include "core/machine/io.h"
+#include "core/machine/machine.h"
 #include "dsk_image.h"
 #include "support/testdata.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/dsk.h"
-#include "core/fdc.h"
+#include "base/applog.h"
+#include "core/chips/dsk.h"
+#include "core/chips/fdc.h"
 #include "dsk_image.h"
 #include "support/testdata.h"
 

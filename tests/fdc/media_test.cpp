@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/disk_media.h"
-#include "core/dsk.h"
-#include "core/machine.h"
+#include "base/applog.h"
+#include "core/chips/dsk.h"
+#include "core/machine/machine.h"
+#include "core/media/disk_media.h"
 #include "dsk_image.h"
 #include "support/testdata.h"
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/dsk.h"
-#include "core/fdc.h"
-#include "core/io.h"
-#include "core/machine.h"
+#include "core/chips/dsk.h"
+#include "core/chips/fdc.h"
+#include "core/machine/io.h"
+#include "core/machine/machine.h"
 #include "dsk_image.h"
 #include "support/testdata.h"
 

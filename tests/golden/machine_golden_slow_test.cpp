@@ -12,11 +12,11 @@
 #include <string>
 #include <utility>
 
-#include "core/applog.h"
-#include "core/autotype.h"
-#include "core/disk_media.h"
-#include "core/snapshot.h"
-#include "core/tape.h"
+#include "base/applog.h"
+#include "core/machine/autotype.h"
+#include "core/machine/tape.h"
+#include "core/media/disk_media.h"
+#include "core/media/snapshot.h"
 #include "golden/golden_expected.h"
 #include "support/golden_run.h"
 #include "support/key_tables.h"

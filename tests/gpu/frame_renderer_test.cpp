@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/machine.h"
-#include "core/step.h"
-#include "core/video.h"
+#include "base/applog.h"
+#include "core/machine/machine.h"
+#include "core/machine/step.h"
+#include "core/machine/video.h"
 #include "gpu/frame_renderer.h"
 #include "gpu_session.h"
 #include "support/rom_machine.h"

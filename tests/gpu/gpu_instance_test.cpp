@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "gpu/gpu_instance.h"
 #include "support/testdata.h"
 #include "support/xvfb.h"

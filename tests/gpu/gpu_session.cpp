@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include <fstream>
 
 namespace corvina::test {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/machine.h"
+#include "base/applog.h"
+#include "core/machine/machine.h"
 #include "corvina/input/dropped_files.h"
 #include "support/temp_dir.h"
 #include "support/testdata.h"

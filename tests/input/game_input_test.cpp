@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/psg.h"
+#include "base/applog.h"
+#include "core/chips/psg.h"
 #include "corvina/input/game_input.h"
 
 namespace corvina {

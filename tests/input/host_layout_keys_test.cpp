@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/keyboard.h"
-#include "core/psg.h"
+#include "core/chips/keyboard.h"
+#include "core/chips/psg.h"
 #include "corvina/input/key_map.h"
 #include "support/key_tables.h"
 #include "support/testdata.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "core/keyboard.h"
-#include "core/machine.h"
-#include "core/step.h"
+#include "core/chips/keyboard.h"
+#include "core/machine/machine.h"
+#include "core/machine/step.h"
 #include "support/rom_machine.h"
 #include "support/screen_text.h"
 #include "support/testdata.h"

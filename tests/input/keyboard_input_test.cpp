@@ -1,9 +1,9 @@
 #include <SDL2/SDL_events.h>
 #include <gtest/gtest.h>
 
-#include "core/keyboard.h"
-#include "core/machine.h"
-#include "core/psg.h"
+#include "core/chips/keyboard.h"
+#include "core/chips/psg.h"
+#include "core/machine/machine.h"
 #include "corvina/input/keyboard_input.h"
 
 namespace corvina {

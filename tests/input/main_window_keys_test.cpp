@@ -11,9 +11,9 @@
 #include <functional>
 #include <string>
 
-#include "core/fdc.h"
-#include "core/keyboard.h"
-#include "core/machine.h"
+#include "core/chips/fdc.h"
+#include "core/chips/keyboard.h"
+#include "core/machine/machine.h"
 #include "corvina/app/app_state.h"
 #include "corvina/app/app_windows.h"
 #include "corvina/app/main_loop.h"

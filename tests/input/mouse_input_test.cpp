@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/machine.h"
+#include "core/machine/machine.h"
 #include "corvina/input/mouse_input.h"
 
 namespace corvina {

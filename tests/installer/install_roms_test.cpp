@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "core/roms.h"
+#include "core/machine/roms.h"
 #include "installer/crc32.h"
 #include "installer_messages.h"
 #include "support/temp_dir.h"

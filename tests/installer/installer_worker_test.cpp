@@ -8,7 +8,7 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "core/applog.h"
+#include "base/applog.h"
 #include "installer_messages.h"
 #include "support/temp_dir.h"
 #include "test_https_server.h"

@@ -3,7 +3,7 @@
 #include <zlib.h>
 #include <zstd.h>
 
-#include "core/check.h"
+#include "base/check.h"
 
 namespace corvina::test {
 namespace {

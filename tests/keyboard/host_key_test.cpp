@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/keyboard.h"
-#include "core/psg.h"
+#include "core/chips/keyboard.h"
+#include "core/chips/psg.h"
 
 namespace corvina {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/psg.h"
+#include "core/chips/psg.h"
 
 namespace corvina {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/keyboard.h"
-#include "core/psg.h"
+#include "core/chips/keyboard.h"
+#include "core/chips/psg.h"
 
 namespace corvina {
 namespace {

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "core/ppi.h"
-#include "core/psg.h"
+#include "core/chips/ppi.h"
+#include "core/chips/psg.h"
 
 namespace corvina {
 namespace {

@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/file_read.h"
-#include "core/step.h"
-#include "core/video.h"
+#include "base/file_read.h"
+#include "core/machine/step.h"
+#include "core/machine/video.h"
 #include "corvina/panels/keyboard_picture.h"
 #include "support/rom_machine.h"
 #include "support/screen_text.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/text_format.h"
+#include "base/text_format.h"
 #include "corvina/panels/keyboard_panel.h"
 #include "support/ui/headless_ui.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/file_read.h"
+#include "base/applog.h"
+#include "base/file_read.h"
 #include "corvina/panels/keyboard_picture.h"
 #include "support/temp_dir.h"
 #include "tools/keyboard_picture/palette.h"

@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/autotype.h"
-#include "core/keyboard.h"
-#include "core/psg.h"
+#include "core/chips/keyboard.h"
+#include "core/chips/psg.h"
+#include "core/machine/autotype.h"
 #include "support/key_tables.h"
 #include "support/testdata.h"
 

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/bus.h"
-#include "core/machine.h"
-#include "core/roms.h"
-#include "core/text_format.h"
+#include "base/applog.h"
+#include "base/text_format.h"
+#include "core/machine/bus.h"
+#include "core/machine/machine.h"
+#include "core/machine/roms.h"
 #include "machine_test_support.h"
 #include "support/testdata.h"
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/memory.h"
-#include "core/text_format.h"
+#include "base/applog.h"
+#include "base/text_format.h"
+#include "core/chips/memory.h"
 #include "machine_test_support.h"
 
 namespace corvina {

@@ -6,9 +6,9 @@
 #include <system_error>
 #include <vector>
 
-#include "core/memory.h"
-#include "core/roms.h"
-#include "core/text_format.h"
+#include "base/text_format.h"
+#include "core/chips/memory.h"
+#include "core/machine/roms.h"
 #include "machine_test_support.h"
 #include "support/testdata.h"
 

@@ -8,11 +8,11 @@
 #include <chrono>
 #include <thread>
 
-#include "core/applog.h"
-#include "core/console.h"
-#include "core/machine.h"
-#include "core/roms.h"
-#include "core/step.h"
+#include "base/applog.h"
+#include "core/debugger/console.h"
+#include "core/machine/machine.h"
+#include "core/machine/roms.h"
+#include "core/machine/step.h"
 #include "corvina/panels/roms_tab.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"

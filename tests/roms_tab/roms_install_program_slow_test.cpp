@@ -18,8 +18,8 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "core/step.h"
-#include "core/video.h"
+#include "core/machine/step.h"
+#include "core/machine/video.h"
 #include "program_harness.h"
 #include "support/rom_machine.h"
 #include "support/scoped_env.h"

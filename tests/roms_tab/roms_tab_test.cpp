@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/roms.h"
+#include "core/machine/roms.h"
 #include "installer/crc32.h"
 #include "installer_messages.h"
 #include "support/temp_dir.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/machine.h"
-#include "core/snapshot.h"
-#include "core/step.h"
+#include "base/applog.h"
+#include "core/machine/machine.h"
+#include "core/machine/step.h"
+#include "core/media/snapshot.h"
 #include "snapshot/snapshot_test_support.h"
 
 namespace corvina {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/machine.h"
-#include "core/snapshot.h"
+#include "core/machine/machine.h"
+#include "core/media/snapshot.h"
 #include "support/temp_dir.h"
 
 namespace corvina {

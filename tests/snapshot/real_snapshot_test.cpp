@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/frame_png.h"
-#include "core/machine.h"
-#include "core/snapshot.h"
-#include "core/step.h"
-#include "core/video.h"
+#include "base/applog.h"
+#include "core/machine/machine.h"
+#include "core/machine/step.h"
+#include "core/machine/video.h"
+#include "core/media/frame_png.h"
+#include "core/media/snapshot.h"
 #include "snapshot/snapshot_test_support.h"
 #include "support/screen_text.h"
 #include "support/testdata.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/autotype.h"
-#include "core/machine.h"
-#include "core/memory.h"
-#include "core/snapshot.h"
-#include "core/step.h"
-#include "core/video.h"
+#include "base/applog.h"
+#include "core/chips/memory.h"
+#include "core/machine/autotype.h"
+#include "core/machine/machine.h"
+#include "core/machine/step.h"
+#include "core/machine/video.h"
+#include "core/media/snapshot.h"
 #include "snapshot/snapshot_test_support.h"
 #include "support/screen_text.h"
 #include "support/testdata.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "core/applog.h"
-#include "core/check.h"
-#include "core/snapshot.h"
+#include "base/applog.h"
+#include "base/check.h"
+#include "core/media/snapshot.h"
 #include "support/rom_machine.h"
 #include "support/testdata.h"
 

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/machine.h"
+#include "core/machine/machine.h"
 #include "support/temp_dir.h"
 
 namespace corvina::test {

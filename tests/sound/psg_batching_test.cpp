@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "core/ppi.h"
-#include "core/psg.h"
-#include "core/sound.h"
+#include "core/chips/ppi.h"
+#include "core/chips/psg.h"
+#include "core/chips/sound.h"
 
 namespace corvina {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/sound.h"
+#include "core/chips/sound.h"
 
 namespace corvina {
 namespace {

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/machine.h"
-#include "core/psg.h"
-#include "core/step.h"
-#include "core/video.h"
+#include "core/chips/psg.h"
+#include "core/machine/machine.h"
+#include "core/machine/step.h"
+#include "core/machine/video.h"
 #include "support/golden_run.h"
 #include "support/program_machine.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "config/config.h"
-#include "core/io.h"
-#include "core/machine.h"
+#include "core/machine/io.h"
+#include "core/machine/machine.h"
 #include "support/program_machine.h"
 
 namespace corvina {

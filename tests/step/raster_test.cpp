@@ -5,9 +5,9 @@
 #include <functional>
 #include <vector>
 
-#include "core/machine.h"
-#include "core/raster.h"
-#include "core/step.h"
+#include "core/machine/machine.h"
+#include "core/machine/raster.h"
+#include "core/machine/step.h"
 #include "support/program_machine.h"
 
 namespace corvina {

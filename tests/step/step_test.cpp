@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/machine.h"
-#include "core/step.h"
+#include "base/applog.h"
+#include "core/machine/machine.h"
+#include "core/machine/step.h"
 #include "support/program_machine.h"
 #include "z80/registers.h"
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "core/machine.h"
-#include "core/step.h"
+#include "core/machine/machine.h"
+#include "core/machine/step.h"
 #include "support/program_machine.h"
 
 namespace corvina {

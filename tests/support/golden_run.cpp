@@ -3,8 +3,8 @@
 #include <cstring>
 #include <span>
 
-#include "core/step.h"
-#include "core/text_format.h"
+#include "base/text_format.h"
+#include "core/machine/step.h"
 
 namespace corvina::test {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/autotype.h"
-#include "core/machine.h"
-#include "core/video.h"
+#include "core/machine/autotype.h"
+#include "core/machine/machine.h"
+#include "core/machine/video.h"
 
 namespace corvina::test {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/keyboard.h"
+#include "core/chips/keyboard.h"
 
 namespace corvina::test {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "core/psg.h"
+#include "core/chips/psg.h"
 
 namespace corvina::test {
 

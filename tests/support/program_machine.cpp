@@ -1,6 +1,6 @@
 #include "support/program_machine.h"
 
-#include "core/memory.h"
+#include "core/chips/memory.h"
 
 namespace corvina::test {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/config.h"
-#include "core/machine.h"
+#include "core/machine/machine.h"
 
 namespace corvina::test {
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "config/config.h"
-#include "core/roms.h"
+#include "core/machine/roms.h"
 
 namespace corvina::test {
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "core/machine.h"
-#include "core/result.h"
+#include "base/result.h"
+#include "core/machine/machine.h"
 
 namespace corvina::test {
 

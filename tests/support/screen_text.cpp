@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "core/machine.h"
+#include "core/machine/machine.h"
 
 namespace corvina::test {
 namespace {

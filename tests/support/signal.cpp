@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "core/sound.h"
+#include "core/chips/sound.h"
 
 namespace corvina::test {
 

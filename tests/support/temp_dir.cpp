@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "core/check.h"
+#include "base/check.h"
 
 namespace fs = std::filesystem;
 

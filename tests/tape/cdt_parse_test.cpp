@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/machine.h"
-#include "core/tape.h"
+#include "base/applog.h"
+#include "core/machine/machine.h"
+#include "core/machine/tape.h"
 #include "support/temp_dir.h"
 #include "support/testdata.h"
 #include "tape/cdt_builder.h"

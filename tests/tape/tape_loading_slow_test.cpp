@@ -8,10 +8,10 @@
 #include <string>
 #include <utility>
 
-#include "core/autotype.h"
-#include "core/machine.h"
-#include "core/step.h"
-#include "core/tape.h"
+#include "core/machine/autotype.h"
+#include "core/machine/machine.h"
+#include "core/machine/step.h"
+#include "core/machine/tape.h"
 #include "support/key_tables.h"
 #include "support/rom_machine.h"
 #include "support/screen_text.h"

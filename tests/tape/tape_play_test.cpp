@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/tape.h"
+#include "core/machine/tape.h"
 #include "tape/cdt_builder.h"
 
 namespace corvina {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "config/config_load.h"
-#include "core/applog.h"
-#include "core/machine.h"
+#include "base/applog.h"
+#include "core/machine/machine.h"
 #include "corvina/panels/config_panel.h"
 #include "corvina/panels/file_dialog.h"
 #include "corvina/panels/general_tab.h"

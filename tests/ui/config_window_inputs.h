@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "core/machine.h"
+#include "core/machine/machine.h"
 #include "corvina/panels/config_panel.h"
 
 namespace corvina::test {

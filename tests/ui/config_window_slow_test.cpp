@@ -23,10 +23,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/autotype.h"
-#include "core/disk_media.h"
-#include "core/step.h"
-#include "core/video.h"
+#include "core/machine/autotype.h"
+#include "core/media/disk_media.h"
+#include "core/machine/step.h"
+#include "core/machine/video.h"
 #include "corvina/app/app_state.h"
 #include "corvina/ui/main_ui.h"
 #include "program_harness.h"

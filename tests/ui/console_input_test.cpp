@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/console_parse.h"
+#include "core/debugger/console_parse.h"
 #include "corvina/ui/ui_colours.h"
 #include "corvina/ui/window_views.h"
 #include "support/ui/headless_ui.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/applog.h"
 #include "config/config_load.h"
-#include "core/applog.h"
 #include "support/temp_dir.h"
 #include "support/ui/headless_ui.h"
 

@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "config/config_load.h"
-#include "core/applog.h"
-#include "core/disk_media.h"
-#include "core/machine.h"
+#include "base/applog.h"
+#include "core/media/disk_media.h"
+#include "core/machine/machine.h"
 #include "corvina/panels/config_panel.h"
 #include "corvina/panels/file_dialog.h"
 #include "config_window_inputs.h"

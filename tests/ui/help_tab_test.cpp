@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/machine.h"
+#include "core/machine/machine.h"
 #include "corvina/panels/config_panel.h"
 #include "corvina/panels/config_text.h"
 #include "corvina/ui/ui_fonts.h"

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "core/machine.h"
+#include "core/machine/machine.h"
 #include "corvina/app/app_state.h"
 #include "corvina/app/ui_hooks.h"
 #include "gpu/frame_renderer.h"

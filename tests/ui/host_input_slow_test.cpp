@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/autotype.h"
-#include "core/step.h"
-#include "core/video.h"
+#include "core/machine/autotype.h"
+#include "core/machine/step.h"
+#include "core/machine/video.h"
 #include "corvina/panels/virtual_key_rects.h"
 #include "program_harness.h"
 #include "support/rom_machine.h"

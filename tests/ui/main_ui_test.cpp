@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/machine.h"
+#include "core/machine/machine.h"
 #include "corvina/ui/ui_colours.h"
 #include "corvina/ui/ui_scale.h"
 #include "support/ui/headless_ui.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "core/console.h"
+#include "core/debugger/console.h"
 #include "corvina/panels/file_dialog.h"
 #include "config_window_inputs.h"
 #include "support/temp_dir.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "core/machine.h"
+#include "core/machine/machine.h"
 #include "corvina/app/app_state.h"
 #include "support/scoped_env.h"
 

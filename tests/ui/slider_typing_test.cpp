@@ -14,7 +14,7 @@
 #include <string>
 
 #include "config/config_load.h"
-#include "core/applog.h"
+#include "base/applog.h"
 #include "corvina/panels/clamped_slider.h"
 #include "corvina/panels/crt_tab.h"
 #include "corvina/panels/general_tab.h"

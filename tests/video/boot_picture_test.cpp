@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/applog.h"
-#include "core/autotype.h"
-#include "core/machine.h"
-#include "core/step.h"
-#include "core/video.h"
+#include "base/applog.h"
+#include "core/machine/autotype.h"
+#include "core/machine/machine.h"
+#include "core/machine/step.h"
+#include "core/machine/video.h"
 #include "frame_check.h"
 #include "frame_text.h"
 #include "support/screen_text.h"

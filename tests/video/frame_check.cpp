@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "core/frame_png.h"
+#include "core/media/frame_png.h"
 
 namespace corvina::test {
 namespace {

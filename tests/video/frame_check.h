@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "core/palette.h"
-#include "core/video.h"
+#include "core/chips/palette.h"
+#include "core/machine/video.h"
 
 namespace corvina::test {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/frame_png.h"
-#include "core/video.h"
+#include "core/machine/video.h"
+#include "core/media/frame_png.h"
 
 namespace corvina {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/palette.h"
-#include "core/video.h"
+#include "core/chips/palette.h"
+#include "core/machine/video.h"
 #include "support/screen_text.h"
 
 namespace corvina::test {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/palette.h"
+#include "core/chips/palette.h"
 
 namespace corvina {
 namespace {

@@ -8,8 +8,8 @@
 #include <random>
 
 #include "config/config.h"
-#include "core/machine.h"
-#include "core/video.h"
+#include "core/machine/machine.h"
+#include "core/machine/video.h"
 #include "video/render_reference.h"
 
 namespace corvina {

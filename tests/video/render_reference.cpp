@@ -8,7 +8,7 @@
 #include <array>
 #include <cstring>
 
-#include "core/check.h"
+#include "base/check.h"
 
 namespace corvina::test {
 namespace {

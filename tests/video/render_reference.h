@@ -1,8 +1,8 @@
 // The renderer's plain reference: the same picture, drawn the slow way.
 #pragma once
 
-#include "core/machine.h"
-#include "core/video.h"
+#include "core/machine/machine.h"
+#include "core/machine/video.h"
 
 namespace corvina::test {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "config/config.h"
-#include "core/machine.h"
-#include "core/video.h"
+#include "core/machine/machine.h"
+#include "core/machine/video.h"
 #include "frame_check.h"
 
 namespace corvina {

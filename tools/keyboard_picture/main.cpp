@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/file_write.h"
+#include "base/file_write.h"
 #include "corvina/panels/virtual_key_rects.h"
 #include "tools/keyboard_picture/canvas.h"
 #include "tools/keyboard_picture/font.h"
