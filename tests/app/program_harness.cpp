@@ -19,6 +19,7 @@
 
 #include "core/machine/step.h"
 #include "support/rom_machine.h"
+#include "support/testdata.h"
 
 namespace corvina::test {
 namespace {
@@ -37,6 +38,21 @@ std::string program_path() {
 #else
   return "";
 #endif
+}
+
+void ProgramWithRomsTest::SetUp() {
+  if (program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
+  const std::optional<std::filesystem::path> os = find_testdata("roms/cpc6128fr.rom");
+  const std::optional<std::filesystem::path> amsdos = find_testdata("roms/amsdos.rom");
+  if (!os || !amsdos) {
+    if (running_in_ci()) FAIL() << "test data missing under CI: the ROMs";
+    GTEST_SKIP() << "test data not found: the ROMs (set CORVINA_TESTDATA)";
+  }
+  os_ = *os;
+  amsdos_ = *amsdos;
+  std::filesystem::create_directories(home_.rom_dir());
+  std::filesystem::copy_file(os_, home_.rom_dir() / "OS6128-AZERTY.rom");
+  std::filesystem::copy_file(amsdos_, home_.rom_dir() / "AMSDOS.ROM");
 }
 
 ProgramProcess::ProgramProcess(const std::vector<std::string>& args, ChildOptions options) {

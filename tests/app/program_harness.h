@@ -4,6 +4,7 @@
 // and driven through Xlib and the XTEST extension on the test's Xvfb display.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "core/machine/machine.h"
 #include "core/machine/video.h"
 #include "support/child_process.h"
+#include "support/temp_dir.h"
 
 struct _XDisplay;
 
@@ -51,6 +53,18 @@ class ProgramProcess {
 
 // The program's path in the build tree.
 std::string program_path();
+
+// A test of the real program with the French ROM set (the default) in a
+// private HOME and working folder: skipped when the program is not built or
+// the ROMs are not in the test data (a failure under CI=true).
+class ProgramWithRomsTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+
+  TempHome home_{true};
+  std::filesystem::path os_;
+  std::filesystem::path amsdos_;
+};
 
 struct WindowPicture {
   int width = 0;

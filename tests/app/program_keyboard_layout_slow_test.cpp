@@ -76,26 +76,8 @@ void stroke(Display* display, unsigned long window, const std::vector<unsigned>&
   std::this_thread::sleep_for(hold);
 }
 
-class FrenchHostLayout : public ::testing::Test {
+class FrenchHostLayout : public test::ProgramWithRomsTest {
  protected:
-  void SetUp() override {
-    if (test::program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
-    const auto os_found = test::find_testdata("roms/cpc6128fr.rom");
-    const auto amsdos_found = test::find_testdata("roms/amsdos.rom");
-    if (!os_found || !amsdos_found) {
-      if (test::running_in_ci()) FAIL() << "test data missing under CI: the ROMs";
-      GTEST_SKIP() << "test data not found: the ROMs (set CORVINA_TESTDATA)";
-    }
-    os_ = *os_found;
-    amsdos_ = *amsdos_found;
-    std::filesystem::create_directories(home_.rom_dir());
-    std::filesystem::copy_file(os_, home_.rom_dir() / "OS6128-AZERTY.rom");
-    std::filesystem::copy_file(amsdos_, home_.rom_dir() / "AMSDOS.ROM");
-  }
-
-  test::TempHome home_{true};
-  std::filesystem::path os_;
-  std::filesystem::path amsdos_;
 };
 
 TEST_F(FrenchHostLayout, TypesABasicLineByTheKeysLegends) {

@@ -39,27 +39,7 @@ constexpr const char* MAIN_TITLE = "Corvina - 2.1.0";
 constexpr const char* STATUS_TITLE = "Amstrad CPC 6128 - Machine Status";
 constexpr const char* CONSOLE_TITLE = "Amstrad CPC 6128 - Console";
 
-class ProgramWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (test::program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
-    const auto os_found = test::find_testdata("roms/cpc6128fr.rom");
-    const auto amsdos_found = test::find_testdata("roms/amsdos.rom");
-    if (!os_found || !amsdos_found) {
-      if (test::running_in_ci()) FAIL() << "test data missing under CI: the ROMs";
-      GTEST_SKIP() << "test data not found: the ROMs (set CORVINA_TESTDATA)";
-    }
-    os_ = *os_found;
-    amsdos_ = *amsdos_found;
-    std::filesystem::create_directories(home_.rom_dir());
-    std::filesystem::copy_file(os_, home_.rom_dir() / "OS6128-AZERTY.rom");
-    std::filesystem::copy_file(amsdos_, home_.rom_dir() / "AMSDOS.ROM");
-  }
-
-  test::TempHome home_{true};
-  std::filesystem::path os_;
-  std::filesystem::path amsdos_;
-};
+class ProgramWindow : public test::ProgramWithRomsTest {};
 
 std::string signed_on_text(const Machine& machine, const std::filesystem::path& os) {
   const std::vector<uint8_t> rom = test::read_file_bytes(os);

@@ -29,23 +29,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* MAIN_TITLE = "Corvina - 2.1.0";
 
-class ProgramWindowSize : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (test::program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
-    const auto os = test::find_testdata("roms/cpc6128fr.rom");
-    const auto amsdos = test::find_testdata("roms/amsdos.rom");
-    if (!os || !amsdos) {
-      if (test::running_in_ci()) FAIL() << "test data missing under CI: the ROMs";
-      GTEST_SKIP() << "test data not found: the ROMs (set CORVINA_TESTDATA)";
-    }
-    std::filesystem::create_directories(home_.rom_dir());
-    std::filesystem::copy_file(*os, home_.rom_dir() / "OS6128-AZERTY.rom");
-    std::filesystem::copy_file(*amsdos, home_.rom_dir() / "AMSDOS.ROM");
-  }
-
-  test::TempHome home_{true};
-};
+class ProgramWindowSize : public test::ProgramWithRomsTest {};
 
 // The process's resident memory in kB (VmRSS of /proc/PID/status).
 std::optional<long> resident_kb(pid_t pid) {

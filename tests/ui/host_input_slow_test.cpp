@@ -94,21 +94,8 @@ Lines text_lines(Region region) {
   return lines;
 }
 
-class HostInputWindows : public ::testing::Test {
+class HostInputWindows : public test::ProgramWithRomsTest {
  protected:
-  void SetUp() override {
-    if (test::program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
-    os_ = test::find_testdata("roms/cpc6128fr.rom");
-    amsdos_ = test::find_testdata("roms/amsdos.rom");
-    if (!os_ || !amsdos_) {
-      if (test::running_in_ci()) FAIL() << "test data missing under CI: the ROMs";
-      GTEST_SKIP() << "test data not found: the ROMs (set CORVINA_TESTDATA)";
-    }
-    std::filesystem::create_directories(home_.rom_dir());
-    std::filesystem::copy_file(*os_, home_.rom_dir() / "OS6128-AZERTY.rom");
-    std::filesystem::copy_file(*amsdos_, home_.rom_dir() / "AMSDOS.ROM");
-  }
-
   void start() {
     // Room for the 800 x 600 main window with the 900 x 700 console below
     // or beside it (XGetImage fails on a window that reaches past the
@@ -172,12 +159,9 @@ class HostInputWindows : public ::testing::Test {
 
   // The CPC's screen as the main window must show it once BASIC is ready.
   test::ReferenceFrames ready_frames() {
-    return test::reference_frames(*os_, *amsdos_, nullptr, 0, std::nullopt, 60, 120);
+    return test::reference_frames(os_, amsdos_, nullptr, 0, std::nullopt, 60, 120);
   }
 
-  test::TempHome home_{true};
-  std::optional<std::filesystem::path> os_;
-  std::optional<std::filesystem::path> amsdos_;
   // Destroyed in reverse order: the program, the X connections, the server.
   std::optional<test::XvfbDisplay> xvfb_;
   std::optional<test::XSession> x_;
@@ -336,7 +320,7 @@ TEST_F(HostInputWindows, AClickOnTheConsoleOverTheVirtualKeyboardPressesNoCpcKey
   // What the CPC must show at the end: Ready, then the host's x typed with
   // the virtual keyboard's Shift still latched, a capital X. A click that
   // reached the key under the console would have typed a P and let Shift go.
-  Result<Machine> built = test::build_rom_machine(*os_, *amsdos_);
+  Result<Machine> built = test::build_rom_machine(os_, amsdos_);
   ASSERT_TRUE(built.ok()) << built.error().message;
   Machine& machine = built.value();
   for (int frame = 0; frame < 120; ++frame) run_frame(machine);
@@ -349,7 +333,7 @@ TEST_F(HostInputWindows, AClickOnTheConsoleOverTheVirtualKeyboardPressesNoCpcKey
   for (int frame = 0; frame < 3; ++frame) run_frame(machine);
   set(7, 7, false);
   for (int frame = 0; frame < 25; ++frame) run_frame(machine);
-  const std::vector<std::string> text = test::screen_text(machine, *test::find_rom_font(test::read_file_bytes(*os_)));
+  const std::vector<std::string> text = test::screen_text(machine, *test::find_rom_font(test::read_file_bytes(os_)));
   ASSERT_NE(std::find(text.begin(), text.end(), "X?"), text.end()) << "X and the cursor after Ready";
   FrameBuffer expected;
   render_screen(machine, expected);
@@ -402,10 +386,10 @@ TEST_F(HostInputWindows, TextTypedAt25CharactersASecondReachesBasicWhole) {
   // The core's automatic typing of the same text: the typing starts after
   // 3 s and takes about 2 s; then a still picture.
   const test::ReferenceFrames typed =
-      test::reference_frames(*os_, *amsdos_, nullptr, 0, parse_autotype_text(text + "\n"), 320, 360);
+      test::reference_frames(os_, amsdos_, nullptr, 0, parse_autotype_text(text + "\n"), 320, 360);
   ASSERT_EQ(typed.hashes.size(), 1u);
   const std::vector<std::string> rows =
-      test::screen_text(typed.machine, *test::find_rom_font(test::read_file_bytes(*os_)));
+      test::screen_text(typed.machine, *test::find_rom_font(test::read_file_bytes(os_)));
   ASSERT_NE(std::find(rows.begin(), rows.end(), text), rows.end());
 
   start();

@@ -47,23 +47,8 @@ constexpr Rgb kRed{220, 40, 40};
 // The status window's "●" is told from the dark panel by being red.
 bool reddish(Rgb p) { return p.r > 150 && p.g < 110 && p.b < 110 && p.r - p.g > 90; }
 
-class UiWindows : public ::testing::Test {
+class UiWindows : public test::ProgramWithRomsTest {
  protected:
-  void SetUp() override {
-    if (test::program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
-    const auto os = test::find_testdata("roms/cpc6128fr.rom");
-    const auto amsdos = test::find_testdata("roms/amsdos.rom");
-    if (!os || !amsdos) {
-      if (test::running_in_ci()) FAIL() << "test data missing under CI: the ROMs";
-      GTEST_SKIP() << "test data not found: the ROMs (set CORVINA_TESTDATA)";
-    }
-    std::filesystem::create_directories(home_.rom_dir());
-    std::filesystem::copy_file(*os, home_.rom_dir() / "OS6128-AZERTY.rom");
-    std::filesystem::copy_file(*amsdos, home_.rom_dir() / "AMSDOS.ROM");
-    os_ = *os;
-    amsdos_ = *amsdos;
-  }
-
   // Waits until the main window shows BASIC's still Ready picture, exactly
   // as the core renders it: the boot has settled, whatever the machine's
   // load (the picture before it changes as the firmware starts).
@@ -119,9 +104,6 @@ class UiWindows : public ::testing::Test {
     type(console_, keys);
   }
 
-  test::TempHome home_{true};
-  std::filesystem::path os_;
-  std::filesystem::path amsdos_;
   // Destroyed in reverse order: the program, the X connections, the server.
   std::optional<test::XvfbDisplay> xvfb_;
   std::optional<test::XSession> x_;
