@@ -14,6 +14,8 @@
 #include "gpu/quad_pipeline.h"
 #include "gpu/rgb_expand.h"
 #include "gpu/ui_layer.h"
+#include "gpu/vk_buffer.h"
+#include "gpu/vk_image.h"
 #include "shaders/crt_blur_frag_spv.h"
 #include "shaders/crt_frag_spv.h"
 #include "shaders/crt_rows_frag_spv.h"
@@ -107,21 +109,6 @@ Result<UniquePipelineLayout> create_pipeline_layout(const GpuDevice& gpu,
   return UniquePipelineLayout(gpu.handle(), layout);
 }
 
-void texture_barrier(VkCommandBuffer commands, VkImage image, VkImageLayout from, VkImageLayout to,
-                     VkPipelineStageFlags src_stage, VkAccessFlags src_access,
-                     VkPipelineStageFlags dst_stage, VkAccessFlags dst_access) {
-  VkImageMemoryBarrier barrier{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-  barrier.srcAccessMask = src_access;
-  barrier.dstAccessMask = dst_access;
-  barrier.oldLayout = from;
-  barrier.newLayout = to;
-  barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  barrier.image = image;
-  barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-  vkCmdPipelineBarrier(commands, src_stage, dst_stage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
-}
-
 // Copies the first `pixels` pixels of the staging buffer (whole rows, then
 // the start of one more row) into the texture; the rest keeps what it held.
 void record_upload(VkCommandBuffer commands, const FrameRendererGpu& gpu, uint32_t slot,
@@ -152,15 +139,11 @@ void record_upload(VkCommandBuffer commands, const FrameRendererGpu& gpu, uint32
     return;
   }
   // The previous frame's fragment shader reads must finish before the copy.
-  texture_barrier(commands, image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0,
-                  VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT);
+  barrier_to_transfer_write(commands, image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                            VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
   vkCmdCopyBufferToImage(commands, gpu.staging[slot].buffer.get(), image,
                          VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, count, regions.data());
-  texture_barrier(commands, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                  VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                  VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-                  VK_ACCESS_SHADER_READ_BIT);
+  barrier_transfer_write_to_sampled(commands, image);
 }
 
 Result<UniqueFramebuffer> create_float_framebuffer(const GpuDevice& device, VkRenderPass pass,
@@ -620,16 +603,12 @@ Result<void> build_frame_resources(FrameRendererGpu& gpu, uint32_t width, uint32
   // The texture starts as transparent black, ready to be sampled.
   const VkImage image = gpu.frame_texture.image.get();
   return run_one_time_commands(gpu.target, [image](VkCommandBuffer commands) {
-    texture_barrier(commands, image, VK_IMAGE_LAYOUT_UNDEFINED,
-                    VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0,
-                    VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT);
+    barrier_to_transfer_write(commands, image, VK_IMAGE_LAYOUT_UNDEFINED,
+                              VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT);
     const VkClearColorValue clear{{0.0f, 0.0f, 0.0f, 0.0f}};
     const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
     vkCmdClearColorImage(commands, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &clear, 1, &range);
-    texture_barrier(commands, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                    VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                    VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-                    VK_ACCESS_SHADER_READ_BIT);
+    barrier_transfer_write_to_sampled(commands, image);
   });
 }
 

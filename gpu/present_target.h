@@ -25,6 +25,7 @@
 #include "gpu/frame_capture.h"
 #include "gpu/gpu_device.h"
 #include "gpu/gpu_instance.h"
+#include "gpu/vk_buffer.h"
 #include "gpu/vk_handle.h"
 
 namespace corvina {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/text_format.h"
+#include "gpu/vk_buffer.h"
 #include "shaders/ui_image_frag_spv.h"
 #include "shaders/ui_image_vert_spv.h"
 
@@ -157,21 +158,6 @@ Result<UniquePipeline> create_ui_image_pipeline(const GpuDevice& gpu, VkPipeline
   return UniquePipeline(gpu.handle(), pipeline);
 }
 
-void image_barrier(VkCommandBuffer commands, VkImage image, VkImageLayout from, VkImageLayout to,
-                   VkPipelineStageFlags src_stage, VkAccessFlags src_access,
-                   VkPipelineStageFlags dst_stage, VkAccessFlags dst_access) {
-  VkImageMemoryBarrier barrier{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-  barrier.srcAccessMask = src_access;
-  barrier.dstAccessMask = dst_access;
-  barrier.oldLayout = from;
-  barrier.newLayout = to;
-  barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  barrier.image = image;
-  barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-  vkCmdPipelineBarrier(commands, src_stage, dst_stage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
-}
-
 }  // namespace
 
 Result<void> create_ui_images(UiImages& images, const GpuDevice& gpu, VkRenderPass render_pass) {
@@ -270,18 +256,14 @@ Result<ImTextureID> upload_ui_image(UiImages& images, PresentTarget& target, uin
   const VkImage vk_image = image->image.image.get();
   const VkBuffer buffer = staging.value().buffer.get();
   Result<void> uploaded = run_one_time_commands(target, [&](VkCommandBuffer commands) {
-    image_barrier(commands, vk_image, VK_IMAGE_LAYOUT_UNDEFINED,
-                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0,
-                  VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT);
+    barrier_to_transfer_write(commands, vk_image, VK_IMAGE_LAYOUT_UNDEFINED,
+                              VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT);
     VkBufferImageCopy region{};
     region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     region.imageExtent = {width, height, 1};
     vkCmdCopyBufferToImage(commands, buffer, vk_image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
                            &region);
-    image_barrier(commands, vk_image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                  VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                  VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-                  VK_ACCESS_SHADER_READ_BIT);
+    barrier_transfer_write_to_sampled(commands, vk_image);
   });
   if (!uploaded) {
     return uploaded.error();
