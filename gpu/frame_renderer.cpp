@@ -10,7 +10,6 @@
 #include "base/text_format.h"
 #include "gpu/letterbox.h"
 #include "gpu/present_target.h"
-#include "gpu/renderer_access.h"
 #include "gpu/quad_pipeline.h"
 #include "gpu/rgb_expand.h"
 #include "gpu/ui_layer.h"
@@ -748,41 +747,11 @@ void render_main_window(FrameRenderer& renderer, std::span<const uint8_t> rgb,
   submit_and_present(target, *frame);
 }
 
-bool process_ui_event(FrameRenderer& renderer, const SDL_Event& event) {
-  return renderer_access::process_ui_event(renderer.gpu.get(), event);
-}
-
-ImGuiContext* ui_context(const FrameRenderer& renderer) {
-  return renderer_access::ui_context(renderer.gpu.get());
-}
-
-SurfaceSize surface_size(const FrameRenderer& renderer) {
-  return renderer_access::surface_size(renderer.gpu.get());
-}
-
-void request_frame_capture(FrameRenderer& renderer) {
-  renderer_access::request_frame_capture(renderer.gpu.get());
-}
-
-std::optional<FrameCapture> take_frame_capture(FrameRenderer& renderer) {
-  return renderer_access::take_frame_capture(renderer.gpu.get());
-}
-
-Result<ImTextureID> upload_ui_texture(FrameRenderer& renderer, int width, int height,
-                                      std::span<const uint8_t> rgba) {
-  return renderer_access::upload_ui_texture(renderer.gpu.get(), width, height, rgba);
-}
-
-void release_ui_texture(FrameRenderer& renderer, ImTextureID texture) {
-  renderer_access::release_ui_texture(renderer.gpu.get(), texture);
-}
-
-uint64_t presented_frame_count(const FrameRenderer& renderer) {
-  return renderer_access::presented_frame_count(renderer.gpu.get());
-}
-
-uint64_t swapchain_build_count(const FrameRenderer& renderer) {
-  return renderer_access::swapchain_build_count(renderer.gpu.get());
+RendererParts renderer_parts(const FrameRenderer& renderer) {
+  if (!renderer.gpu) {
+    return {};
+  }
+  return {&renderer.gpu->target, &renderer.gpu->ui};
 }
 
 }  // namespace corvina

@@ -6,7 +6,6 @@
 
 #include "base/text_format.h"
 #include "gpu/present_target.h"
-#include "gpu/renderer_access.h"
 #include "gpu/ui_layer.h"
 
 namespace corvina {
@@ -83,41 +82,11 @@ void render_ui_window(UiWindowRenderer& renderer, const UiCallback& ui) {
   submit_and_present(target, *frame);
 }
 
-bool process_ui_event(UiWindowRenderer& renderer, const SDL_Event& event) {
-  return renderer_access::process_ui_event(renderer.gpu.get(), event);
-}
-
-ImGuiContext* ui_context(const UiWindowRenderer& renderer) {
-  return renderer_access::ui_context(renderer.gpu.get());
-}
-
-SurfaceSize surface_size(const UiWindowRenderer& renderer) {
-  return renderer_access::surface_size(renderer.gpu.get());
-}
-
-void request_frame_capture(UiWindowRenderer& renderer) {
-  renderer_access::request_frame_capture(renderer.gpu.get());
-}
-
-std::optional<FrameCapture> take_frame_capture(UiWindowRenderer& renderer) {
-  return renderer_access::take_frame_capture(renderer.gpu.get());
-}
-
-Result<ImTextureID> upload_ui_texture(UiWindowRenderer& renderer, int width, int height,
-                                      std::span<const uint8_t> rgba) {
-  return renderer_access::upload_ui_texture(renderer.gpu.get(), width, height, rgba);
-}
-
-void release_ui_texture(UiWindowRenderer& renderer, ImTextureID texture) {
-  renderer_access::release_ui_texture(renderer.gpu.get(), texture);
-}
-
-uint64_t presented_frame_count(const UiWindowRenderer& renderer) {
-  return renderer_access::presented_frame_count(renderer.gpu.get());
-}
-
-uint64_t swapchain_build_count(const UiWindowRenderer& renderer) {
-  return renderer_access::swapchain_build_count(renderer.gpu.get());
+RendererParts renderer_parts(const UiWindowRenderer& renderer) {
+  if (!renderer.gpu) {
+    return {};
+  }
+  return {&renderer.gpu->target, &renderer.gpu->ui};
 }
 
 }  // namespace corvina
