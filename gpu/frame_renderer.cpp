@@ -30,11 +30,7 @@ struct FrameRendererGpu {
   FrameRendererGpu& operator=(const FrameRendererGpu&) = delete;
   // Nothing may go while the GPU still uses it; the members then go in
   // reverse order, the UI first and the device last.
-  ~FrameRendererGpu() {
-    if (target.gpu.handle() != VK_NULL_HANDLE) {
-      vkDeviceWaitIdle(target.gpu.handle());
-    }
-  }
+  ~FrameRendererGpu() { wait_for_gpu_idle(target); }
 
   PresentTarget target;
   GpuImage frame_texture;
@@ -705,14 +701,7 @@ void render_main_window(FrameRenderer& renderer, std::span<const uint8_t> rgb,
     record_crt_passes(commands, gpu, slot, box, renderer.frame_height);
   }
 
-  const VkClearValue clear{{{0.0f, 0.0f, 0.0f, 1.0f}}};
-  VkRenderPassBeginInfo pass{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
-  pass.renderPass = target.clear_pass.get();
-  pass.framebuffer = frame->framebuffer;
-  pass.renderArea = {{0, 0}, frame->extent};
-  pass.clearValueCount = 1;
-  pass.pClearValues = &clear;
-  vkCmdBeginRenderPass(commands, &pass, VK_SUBPASS_CONTENTS_INLINE);
+  begin_frame_pass(target, *frame, true);
   if (box.visible) {
     const VkViewport viewport{box.x, box.y, box.width, box.height, 0.0f, 1.0f};
     const VkRect2D scissor{{static_cast<int32_t>(box.scissor_x), static_cast<int32_t>(box.scissor_y)},
@@ -737,10 +726,7 @@ void render_main_window(FrameRenderer& renderer, std::span<const uint8_t> rgb,
   // makes to crt_enabled or the settings shows from the next frame on.
   if (ui) {
     ImDrawData* draw_data = run_ui_frame(gpu.ui, ui);
-    pass.renderPass = target.load_pass.get();
-    pass.clearValueCount = 0;
-    pass.pClearValues = nullptr;
-    vkCmdBeginRenderPass(commands, &pass, VK_SUBPASS_CONTENTS_INLINE);
+    begin_frame_pass(target, *frame, false);
     draw_ui(gpu.ui, draw_data, commands);
     vkCmdEndRenderPass(commands);
   }
@@ -748,10 +734,7 @@ void render_main_window(FrameRenderer& renderer, std::span<const uint8_t> rgb,
 }
 
 RendererParts renderer_parts(const FrameRenderer& renderer) {
-  if (!renderer.gpu) {
-    return {};
-  }
-  return {&renderer.gpu->target, &renderer.gpu->ui};
+  return parts_of(renderer.gpu.get());
 }
 
 }  // namespace corvina

@@ -215,9 +215,11 @@ FrameCapture read_capture(const PresentTarget& target, VkExtent2D extent) {
 
 }  // namespace
 
-PresentTarget::~PresentTarget() {
-  if (gpu.handle() != VK_NULL_HANDLE) {
-    vkDeviceWaitIdle(gpu.handle());
+PresentTarget::~PresentTarget() { wait_for_gpu_idle(*this); }
+
+void wait_for_gpu_idle(const PresentTarget& target) {
+  if (target.gpu.handle() != VK_NULL_HANDLE) {
+    vkDeviceWaitIdle(target.gpu.handle());
   }
 }
 
@@ -470,6 +472,19 @@ void submit_and_present(PresentTarget& target, const AcquiredFrame& frame) {
     target.capture_requested = false;
   }
   target.slot = (target.slot + 1) % FRAMES_IN_FLIGHT;
+}
+
+void begin_frame_pass(const PresentTarget& target, const AcquiredFrame& frame, bool clear) {
+  const VkClearValue clear_value{{{0.0f, 0.0f, 0.0f, 1.0f}}};
+  VkRenderPassBeginInfo pass{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
+  pass.renderPass = clear ? target.clear_pass.get() : target.load_pass.get();
+  pass.framebuffer = frame.framebuffer;
+  pass.renderArea = {{0, 0}, frame.extent};
+  if (clear) {
+    pass.clearValueCount = 1;
+    pass.pClearValues = &clear_value;
+  }
+  vkCmdBeginRenderPass(frame.commands, &pass, VK_SUBPASS_CONTENTS_INLINE);
 }
 
 Result<void> run_one_time_commands(PresentTarget& target,

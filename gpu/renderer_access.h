@@ -34,6 +34,16 @@ struct SurfaceSize {
   uint32_t height = 0;
 };
 
+// What renderer_parts returns for a renderer's private record (`gpu`), which
+// holds both as `target` and `ui`; instantiated where the record is complete.
+template <class Gpu>
+RendererParts parts_of(Gpu* gpu) {
+  if (!gpu) {
+    return {};
+  }
+  return {&gpu->target, &gpu->ui};
+}
+
 namespace renderer_access {
 
 bool process_ui_event(RendererParts parts, const SDL_Event& event);

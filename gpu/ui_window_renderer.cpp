@@ -14,11 +14,7 @@ struct UiWindowRendererGpu {
   UiWindowRendererGpu() = default;
   UiWindowRendererGpu(const UiWindowRendererGpu&) = delete;
   UiWindowRendererGpu& operator=(const UiWindowRendererGpu&) = delete;
-  ~UiWindowRendererGpu() {
-    if (target.gpu.handle() != VK_NULL_HANDLE) {
-      vkDeviceWaitIdle(target.gpu.handle());
-    }
-  }
+  ~UiWindowRendererGpu() { wait_for_gpu_idle(target); }
 
   PresentTarget target;
   UiLayer ui;
@@ -69,24 +65,14 @@ void render_ui_window(UiWindowRenderer& renderer, const UiCallback& ui) {
   if (!frame) {
     return;  // this frame's output is dropped
   }
-  const VkClearValue clear{{{0.0f, 0.0f, 0.0f, 1.0f}}};
-  VkRenderPassBeginInfo pass{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
-  pass.renderPass = target.clear_pass.get();
-  pass.framebuffer = frame->framebuffer;
-  pass.renderArea = {{0, 0}, frame->extent};
-  pass.clearValueCount = 1;
-  pass.pClearValues = &clear;
-  vkCmdBeginRenderPass(frame->commands, &pass, VK_SUBPASS_CONTENTS_INLINE);
+  begin_frame_pass(target, *frame, true);
   draw_ui(gpu.ui, draw_data, frame->commands);
   vkCmdEndRenderPass(frame->commands);
   submit_and_present(target, *frame);
 }
 
 RendererParts renderer_parts(const UiWindowRenderer& renderer) {
-  if (!renderer.gpu) {
-    return {};
-  }
-  return {&renderer.gpu->target, &renderer.gpu->ui};
+  return parts_of(renderer.gpu.get());
 }
 
 }  // namespace corvina
