@@ -15,6 +15,7 @@
 #include "gpu/ui_layer.h"
 #include "gpu/vk_buffer.h"
 #include "gpu/vk_image.h"
+#include "gpu/vk_descriptors.h"
 #include "shaders/crt_blur_frag_spv.h"
 #include "shaders/crt_frag_spv.h"
 #include "shaders/crt_rows_frag_spv.h"
@@ -25,9 +26,6 @@
 namespace corvina {
 
 struct FrameRendererGpu {
-  FrameRendererGpu() = default;
-  FrameRendererGpu(const FrameRendererGpu&) = delete;
-  FrameRendererGpu& operator=(const FrameRendererGpu&) = delete;
   // Nothing may go while the GPU still uses it; the members then go in
   // reverse order, the UI first and the device last.
   ~FrameRendererGpu() { wait_for_gpu_idle(target); }
@@ -73,36 +71,6 @@ struct FrameRendererGpu {
 };
 
 namespace {
-
-Result<UniqueDescriptorSetLayout> create_set_layout(const GpuDevice& gpu,
-                                                    std::span<const VkDescriptorSetLayoutBinding> bindings,
-                                                    const char* name) {
-  VkDescriptorSetLayoutCreateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
-  info.bindingCount = static_cast<uint32_t>(bindings.size());
-  info.pBindings = bindings.data();
-  VkDescriptorSetLayout layout = VK_NULL_HANDLE;
-  const VkResult status = vkCreateDescriptorSetLayout(gpu.handle(), &info, nullptr, &layout);
-  if (status != VK_SUCCESS) {
-    return make_error(format("Can't create the {}: {}", name, vk_result_text(status)));
-  }
-  name_object(gpu, VK_OBJECT_TYPE_DESCRIPTOR_SET_LAYOUT, layout, name);
-  return UniqueDescriptorSetLayout(gpu.handle(), layout);
-}
-
-Result<UniquePipelineLayout> create_pipeline_layout(const GpuDevice& gpu,
-                                                    std::span<const VkDescriptorSetLayout> sets,
-                                                    const char* name) {
-  VkPipelineLayoutCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
-  info.setLayoutCount = static_cast<uint32_t>(sets.size());
-  info.pSetLayouts = sets.data();
-  VkPipelineLayout layout = VK_NULL_HANDLE;
-  const VkResult status = vkCreatePipelineLayout(gpu.handle(), &info, nullptr, &layout);
-  if (status != VK_SUCCESS) {
-    return make_error(format("Can't create the {}: {}", name, vk_result_text(status)));
-  }
-  name_object(gpu, VK_OBJECT_TYPE_PIPELINE_LAYOUT, layout, name);
-  return UniquePipelineLayout(gpu.handle(), layout);
-}
 
 // Copies the first `pixels` pixels of the staging buffer (whole rows, then
 // the start of one more row) into the texture; the rest keeps what it held.
@@ -381,25 +349,13 @@ Result<void> build_frame_resources(FrameRendererGpu& gpu, uint32_t width, uint32
   }
   gpu.frame_texture = std::move(texture).value();
 
-  VkSamplerCreateInfo sampler_info{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
-  sampler_info.magFilter = VK_FILTER_NEAREST;
-  sampler_info.minFilter = VK_FILTER_NEAREST;
-  sampler_info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
-  sampler_info.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-  sampler_info.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-  sampler_info.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-  sampler_info.minLod = 0.0f;
-  sampler_info.maxLod = 32.0f;
-  sampler_info.anisotropyEnable = VK_FALSE;
-  sampler_info.maxAnisotropy = 1.0f;
-  sampler_info.compareEnable = VK_FALSE;
-  VkSampler sampler = VK_NULL_HANDLE;
-  VkResult status = vkCreateSampler(handle, &sampler_info, nullptr, &sampler);
-  if (status != VK_SUCCESS) {
-    return make_error(format("Can't create the frame sampler: {}", vk_result_text(status)));
+  Result<UniqueSampler> frame_sampler =
+      create_clamped_sampler(device, VK_FILTER_NEAREST, 32.0f, "frame sampler");
+  if (!frame_sampler) {
+    return frame_sampler.error();
   }
-  gpu.frame_sampler = UniqueSampler(handle, sampler);
-  name_object(device, VK_OBJECT_TYPE_SAMPLER, sampler, "frame sampler");
+  gpu.frame_sampler = std::move(frame_sampler).value();
+  const VkSampler sampler = gpu.frame_sampler.get();
 
   Result<UniqueShaderModule> vertex =
       create_shader_module(device, quad_vert_spv, sizeof(quad_vert_spv), "quad vertex shader");
@@ -433,7 +389,7 @@ Result<void> build_frame_resources(FrameRendererGpu& gpu, uint32_t width, uint32
   pool_info.poolSizeCount = static_cast<uint32_t>(pool_sizes.size());
   pool_info.pPoolSizes = pool_sizes.data();
   VkDescriptorPool pool = VK_NULL_HANDLE;
-  status = vkCreateDescriptorPool(handle, &pool_info, nullptr, &pool);
+  VkResult status = vkCreateDescriptorPool(handle, &pool_info, nullptr, &pool);
   if (status != VK_SUCCESS) {
     return make_error(format("Can't create the descriptor pool: {}", vk_result_text(status)));
   }
@@ -470,7 +426,7 @@ Result<void> build_frame_resources(FrameRendererGpu& gpu, uint32_t width, uint32
 
   const std::array<VkDescriptorSetLayout, 1> frame_sets{frame_set_layout};
   Result<UniquePipelineLayout> frame_pipeline_layout =
-      create_pipeline_layout(device, frame_sets, "frame pipeline layout");
+      create_pipeline_layout(device, frame_sets, {}, "frame pipeline layout");
   if (!frame_pipeline_layout) {
     return frame_pipeline_layout.error();
   }
@@ -547,7 +503,7 @@ Result<void> build_frame_resources(FrameRendererGpu& gpu, uint32_t width, uint32
   }
   const std::array<VkDescriptorSetLayout, 2> crt_sets{frame_set_layout, gpu.crt_set_layout.get()};
   Result<UniquePipelineLayout> crt_pipeline_layout =
-      create_pipeline_layout(device, crt_sets, "crt pipeline layout");
+      create_pipeline_layout(device, crt_sets, {}, "crt pipeline layout");
   if (!crt_pipeline_layout) {
     return crt_pipeline_layout.error();
   }

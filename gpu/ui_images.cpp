@@ -6,6 +6,7 @@
 
 #include "base/text_format.h"
 #include "gpu/vk_buffer.h"
+#include "gpu/vk_descriptors.h"
 #include "gpu/vk_pipeline.h"
 #include "shaders/ui_image_frag_spv.h"
 #include "shaders/ui_image_vert_spv.h"
@@ -114,63 +115,39 @@ Result<UniquePipeline> create_ui_image_pipeline(const GpuDevice& gpu, VkPipeline
 }  // namespace
 
 Result<void> create_ui_images(UiImages& images, const GpuDevice& gpu, VkRenderPass render_pass) {
-  const VkDevice device = gpu.handle();
-  VkSamplerCreateInfo sampler_info{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
-  sampler_info.magFilter = VK_FILTER_LINEAR;
-  sampler_info.minFilter = VK_FILTER_LINEAR;
-  sampler_info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
-  sampler_info.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-  sampler_info.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-  sampler_info.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-  sampler_info.maxAnisotropy = 1.0f;
-  sampler_info.maxLod = 0.0f;
-  VkSampler sampler = VK_NULL_HANDLE;
-  VkResult status = vkCreateSampler(device, &sampler_info, nullptr, &sampler);
-  if (status != VK_SUCCESS) {
-    return make_error(format("Can't create the ui image sampler: {}", vk_result_text(status)));
+  Result<UniqueSampler> sampler =
+      create_clamped_sampler(gpu, VK_FILTER_LINEAR, 0.0f, "ui image sampler");
+  if (!sampler) {
+    return sampler.error();
   }
-  images.sampler = UniqueSampler(device, sampler);
-  name_object(gpu, VK_OBJECT_TYPE_SAMPLER, sampler, "ui image sampler");
+  images.sampler = std::move(sampler).value();
 
-  VkDescriptorSetLayoutBinding binding{0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1,
-                                       VK_SHADER_STAGE_FRAGMENT_BIT, nullptr};
-  VkDescriptorSetLayoutCreateInfo layout_info{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
-  layout_info.bindingCount = 1;
-  layout_info.pBindings = &binding;
-  VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
-  status = vkCreateDescriptorSetLayout(device, &layout_info, nullptr, &set_layout);
-  if (status != VK_SUCCESS) {
-    return make_error(format("Can't create the ui image layout: {}", vk_result_text(status)));
+  const std::array<VkDescriptorSetLayoutBinding, 1> bindings{{
+      {0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr},
+  }};
+  Result<UniqueDescriptorSetLayout> set_layout =
+      create_set_layout(gpu, bindings, "ui image layout", DebugName::skip);
+  if (!set_layout) {
+    return set_layout.error();
   }
-  images.set_layout = UniqueDescriptorSetLayout(device, set_layout);
+  images.set_layout = std::move(set_layout).value();
 
-  VkDescriptorPoolSize pool_size{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, MAX_UI_IMAGES};
-  VkDescriptorPoolCreateInfo pool_info{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
-  pool_info.flags = VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT;
-  pool_info.maxSets = MAX_UI_IMAGES;
-  pool_info.poolSizeCount = 1;
-  pool_info.pPoolSizes = &pool_size;
-  VkDescriptorPool pool = VK_NULL_HANDLE;
-  status = vkCreateDescriptorPool(device, &pool_info, nullptr, &pool);
-  if (status != VK_SUCCESS) {
-    return make_error(format("Can't create the ui image pool: {}", vk_result_text(status)));
+  Result<UniqueDescriptorPool> pool = create_image_sampler_pool(gpu, MAX_UI_IMAGES, "ui image pool");
+  if (!pool) {
+    return pool.error();
   }
-  images.pool = UniqueDescriptorPool(device, pool);
+  images.pool = std::move(pool).value();
 
-  const VkPushConstantRange push{VK_SHADER_STAGE_VERTEX_BIT, 0, 4 * sizeof(float)};
-  VkPipelineLayoutCreateInfo pipeline_layout_info{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
-  pipeline_layout_info.setLayoutCount = 1;
-  pipeline_layout_info.pSetLayouts = &set_layout;
-  pipeline_layout_info.pushConstantRangeCount = 1;
-  pipeline_layout_info.pPushConstantRanges = &push;
-  VkPipelineLayout pipeline_layout = VK_NULL_HANDLE;
-  status = vkCreatePipelineLayout(device, &pipeline_layout_info, nullptr, &pipeline_layout);
-  if (status != VK_SUCCESS) {
-    return make_error(format("Can't create the ui image pipeline layout: {}", vk_result_text(status)));
+  const std::array<VkDescriptorSetLayout, 1> sets{images.set_layout.get()};
+  const std::array<VkPushConstantRange, 1> push{{{VK_SHADER_STAGE_VERTEX_BIT, 0, 4 * sizeof(float)}}};
+  Result<UniquePipelineLayout> pipeline_layout = create_pipeline_layout(
+      gpu, sets, push, "ui image pipeline layout", DebugName::skip);
+  if (!pipeline_layout) {
+    return pipeline_layout.error();
   }
-  images.pipeline_layout = UniquePipelineLayout(device, pipeline_layout);
+  images.pipeline_layout = std::move(pipeline_layout).value();
 
-  Result<UniquePipeline> pipeline = create_ui_image_pipeline(gpu, pipeline_layout, render_pass);
+  Result<UniquePipeline> pipeline = create_ui_image_pipeline(gpu, images.pipeline_layout.get(), render_pass);
   if (!pipeline) {
     return pipeline.error();
   }

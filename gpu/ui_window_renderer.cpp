@@ -11,9 +11,6 @@
 namespace corvina {
 
 struct UiWindowRendererGpu {
-  UiWindowRendererGpu() = default;
-  UiWindowRendererGpu(const UiWindowRendererGpu&) = delete;
-  UiWindowRendererGpu& operator=(const UiWindowRendererGpu&) = delete;
   ~UiWindowRendererGpu() { wait_for_gpu_idle(target); }
 
   PresentTarget target;

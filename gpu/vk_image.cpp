@@ -56,6 +56,29 @@ Result<GpuImage> create_image(const GpuDevice& gpu, uint32_t width, uint32_t hei
   return result;
 }
 
+Result<UniqueSampler> create_clamped_sampler(const GpuDevice& gpu, VkFilter filter, float max_lod,
+                                             const char* name) {
+  VkSamplerCreateInfo info{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+  info.magFilter = filter;
+  info.minFilter = filter;
+  info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
+  info.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+  info.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+  info.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+  info.minLod = 0.0f;
+  info.maxLod = max_lod;
+  info.anisotropyEnable = VK_FALSE;
+  info.maxAnisotropy = 1.0f;
+  info.compareEnable = VK_FALSE;
+  VkSampler sampler = VK_NULL_HANDLE;
+  const VkResult status = vkCreateSampler(gpu.handle(), &info, nullptr, &sampler);
+  if (status != VK_SUCCESS) {
+    return make_error(format("Can't create the {}: {}", name, vk_result_text(status)));
+  }
+  name_object(gpu, VK_OBJECT_TYPE_SAMPLER, sampler, name);
+  return UniqueSampler(gpu.handle(), sampler);
+}
+
 void image_barrier(VkCommandBuffer commands, VkImage image, VkImageLayout from, VkImageLayout to,
                    VkPipelineStageFlags src_stage, VkAccessFlags src_access,
                    VkPipelineStageFlags dst_stage, VkAccessFlags dst_access) {

@@ -25,6 +25,11 @@ struct GpuImage {
 Result<GpuImage> create_image(const GpuDevice& gpu, uint32_t width, uint32_t height,
                               VkFormat format, VkImageUsageFlags usage, const char* name);
 
+// A sampler that clamps to the edge, filtering with `filter` and sampling
+// mip level 0 only (max_lod bounds the level of detail).
+Result<UniqueSampler> create_clamped_sampler(const GpuDevice& gpu, VkFilter filter, float max_lod,
+                                             const char* name);
+
 // Moves the single colour layer and mip level of `image` from one layout to
 // another once the `src` work is done and before the `dst` work starts.
 void image_barrier(VkCommandBuffer commands, VkImage image, VkImageLayout from, VkImageLayout to,
