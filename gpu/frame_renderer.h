@@ -21,16 +21,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
-#include <string>
 
 #include <SDL.h>
-#include <imgui.h>
 
 #include "base/result.h"
 #include "gpu/crt_params.h"
-#include "gpu/frame_capture.h"
 #include "gpu/gpu_instance.h"
 #include "gpu/renderer_access.h"
 #include "gpu/ui_callback.h"

@@ -7,17 +7,12 @@
 // the renderer.
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <optional>
-#include <span>
 #include <string>
 
 #include <SDL.h>
 
 #include "base/result.h"
-#include "gpu/frame_capture.h"
-#include "gpu/frame_renderer.h"
 #include "gpu/gpu_instance.h"
 #include "gpu/renderer_access.h"
 #include "gpu/ui_callback.h"

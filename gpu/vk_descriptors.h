@@ -5,6 +5,7 @@
 // it, as each caller always did.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include <vulkan/vulkan.h>
