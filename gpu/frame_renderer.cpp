@@ -10,10 +10,12 @@
 #include "base/text_format.h"
 #include "gpu/letterbox.h"
 #include "gpu/present_target.h"
-#include "gpu/renderer_access.h"
 #include "gpu/quad_pipeline.h"
 #include "gpu/rgb_expand.h"
 #include "gpu/ui_layer.h"
+#include "gpu/vk_buffer.h"
+#include "gpu/vk_image.h"
+#include "gpu/vk_descriptors.h"
 #include "shaders/crt_blur_frag_spv.h"
 #include "shaders/crt_frag_spv.h"
 #include "shaders/crt_rows_frag_spv.h"
@@ -24,16 +26,9 @@
 namespace corvina {
 
 struct FrameRendererGpu {
-  FrameRendererGpu() = default;
-  FrameRendererGpu(const FrameRendererGpu&) = delete;
-  FrameRendererGpu& operator=(const FrameRendererGpu&) = delete;
   // Nothing may go while the GPU still uses it; the members then go in
   // reverse order, the UI first and the device last.
-  ~FrameRendererGpu() {
-    if (target.gpu.handle() != VK_NULL_HANDLE) {
-      vkDeviceWaitIdle(target.gpu.handle());
-    }
-  }
+  ~FrameRendererGpu() { wait_for_gpu_idle(target); }
 
   PresentTarget target;
   GpuImage frame_texture;
@@ -77,51 +72,6 @@ struct FrameRendererGpu {
 
 namespace {
 
-Result<UniqueDescriptorSetLayout> create_set_layout(const GpuDevice& gpu,
-                                                    std::span<const VkDescriptorSetLayoutBinding> bindings,
-                                                    const char* name) {
-  VkDescriptorSetLayoutCreateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
-  info.bindingCount = static_cast<uint32_t>(bindings.size());
-  info.pBindings = bindings.data();
-  VkDescriptorSetLayout layout = VK_NULL_HANDLE;
-  const VkResult status = vkCreateDescriptorSetLayout(gpu.handle(), &info, nullptr, &layout);
-  if (status != VK_SUCCESS) {
-    return make_error(format("Can't create the {}: {}", name, vk_result_text(status)));
-  }
-  name_object(gpu, VK_OBJECT_TYPE_DESCRIPTOR_SET_LAYOUT, layout, name);
-  return UniqueDescriptorSetLayout(gpu.handle(), layout);
-}
-
-Result<UniquePipelineLayout> create_pipeline_layout(const GpuDevice& gpu,
-                                                    std::span<const VkDescriptorSetLayout> sets,
-                                                    const char* name) {
-  VkPipelineLayoutCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
-  info.setLayoutCount = static_cast<uint32_t>(sets.size());
-  info.pSetLayouts = sets.data();
-  VkPipelineLayout layout = VK_NULL_HANDLE;
-  const VkResult status = vkCreatePipelineLayout(gpu.handle(), &info, nullptr, &layout);
-  if (status != VK_SUCCESS) {
-    return make_error(format("Can't create the {}: {}", name, vk_result_text(status)));
-  }
-  name_object(gpu, VK_OBJECT_TYPE_PIPELINE_LAYOUT, layout, name);
-  return UniquePipelineLayout(gpu.handle(), layout);
-}
-
-void texture_barrier(VkCommandBuffer commands, VkImage image, VkImageLayout from, VkImageLayout to,
-                     VkPipelineStageFlags src_stage, VkAccessFlags src_access,
-                     VkPipelineStageFlags dst_stage, VkAccessFlags dst_access) {
-  VkImageMemoryBarrier barrier{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-  barrier.srcAccessMask = src_access;
-  barrier.dstAccessMask = dst_access;
-  barrier.oldLayout = from;
-  barrier.newLayout = to;
-  barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  barrier.image = image;
-  barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-  vkCmdPipelineBarrier(commands, src_stage, dst_stage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
-}
-
 // Copies the first `pixels` pixels of the staging buffer (whole rows, then
 // the start of one more row) into the texture; the rest keeps what it held.
 void record_upload(VkCommandBuffer commands, const FrameRendererGpu& gpu, uint32_t slot,
@@ -152,15 +102,11 @@ void record_upload(VkCommandBuffer commands, const FrameRendererGpu& gpu, uint32
     return;
   }
   // The previous frame's fragment shader reads must finish before the copy.
-  texture_barrier(commands, image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0,
-                  VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT);
+  barrier_to_transfer_write(commands, image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                            VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
   vkCmdCopyBufferToImage(commands, gpu.staging[slot].buffer.get(), image,
                          VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, count, regions.data());
-  texture_barrier(commands, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                  VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                  VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-                  VK_ACCESS_SHADER_READ_BIT);
+  barrier_transfer_write_to_sampled(commands, image);
 }
 
 Result<UniqueFramebuffer> create_float_framebuffer(const GpuDevice& device, VkRenderPass pass,
@@ -403,25 +349,13 @@ Result<void> build_frame_resources(FrameRendererGpu& gpu, uint32_t width, uint32
   }
   gpu.frame_texture = std::move(texture).value();
 
-  VkSamplerCreateInfo sampler_info{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
-  sampler_info.magFilter = VK_FILTER_NEAREST;
-  sampler_info.minFilter = VK_FILTER_NEAREST;
-  sampler_info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
-  sampler_info.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-  sampler_info.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-  sampler_info.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-  sampler_info.minLod = 0.0f;
-  sampler_info.maxLod = 32.0f;
-  sampler_info.anisotropyEnable = VK_FALSE;
-  sampler_info.maxAnisotropy = 1.0f;
-  sampler_info.compareEnable = VK_FALSE;
-  VkSampler sampler = VK_NULL_HANDLE;
-  VkResult status = vkCreateSampler(handle, &sampler_info, nullptr, &sampler);
-  if (status != VK_SUCCESS) {
-    return make_error(format("Can't create the frame sampler: {}", vk_result_text(status)));
+  Result<UniqueSampler> frame_sampler =
+      create_clamped_sampler(device, VK_FILTER_NEAREST, 32.0f, "frame sampler");
+  if (!frame_sampler) {
+    return frame_sampler.error();
   }
-  gpu.frame_sampler = UniqueSampler(handle, sampler);
-  name_object(device, VK_OBJECT_TYPE_SAMPLER, sampler, "frame sampler");
+  gpu.frame_sampler = std::move(frame_sampler).value();
+  const VkSampler sampler = gpu.frame_sampler.get();
 
   Result<UniqueShaderModule> vertex =
       create_shader_module(device, quad_vert_spv, sizeof(quad_vert_spv), "quad vertex shader");
@@ -455,7 +389,7 @@ Result<void> build_frame_resources(FrameRendererGpu& gpu, uint32_t width, uint32
   pool_info.poolSizeCount = static_cast<uint32_t>(pool_sizes.size());
   pool_info.pPoolSizes = pool_sizes.data();
   VkDescriptorPool pool = VK_NULL_HANDLE;
-  status = vkCreateDescriptorPool(handle, &pool_info, nullptr, &pool);
+  VkResult status = vkCreateDescriptorPool(handle, &pool_info, nullptr, &pool);
   if (status != VK_SUCCESS) {
     return make_error(format("Can't create the descriptor pool: {}", vk_result_text(status)));
   }
@@ -492,7 +426,7 @@ Result<void> build_frame_resources(FrameRendererGpu& gpu, uint32_t width, uint32
 
   const std::array<VkDescriptorSetLayout, 1> frame_sets{frame_set_layout};
   Result<UniquePipelineLayout> frame_pipeline_layout =
-      create_pipeline_layout(device, frame_sets, "frame pipeline layout");
+      create_pipeline_layout(device, frame_sets, {}, "frame pipeline layout");
   if (!frame_pipeline_layout) {
     return frame_pipeline_layout.error();
   }
@@ -569,7 +503,7 @@ Result<void> build_frame_resources(FrameRendererGpu& gpu, uint32_t width, uint32
   }
   const std::array<VkDescriptorSetLayout, 2> crt_sets{frame_set_layout, gpu.crt_set_layout.get()};
   Result<UniquePipelineLayout> crt_pipeline_layout =
-      create_pipeline_layout(device, crt_sets, "crt pipeline layout");
+      create_pipeline_layout(device, crt_sets, {}, "crt pipeline layout");
   if (!crt_pipeline_layout) {
     return crt_pipeline_layout.error();
   }
@@ -620,16 +554,12 @@ Result<void> build_frame_resources(FrameRendererGpu& gpu, uint32_t width, uint32
   // The texture starts as transparent black, ready to be sampled.
   const VkImage image = gpu.frame_texture.image.get();
   return run_one_time_commands(gpu.target, [image](VkCommandBuffer commands) {
-    texture_barrier(commands, image, VK_IMAGE_LAYOUT_UNDEFINED,
-                    VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0,
-                    VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT);
+    barrier_to_transfer_write(commands, image, VK_IMAGE_LAYOUT_UNDEFINED,
+                              VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT);
     const VkClearColorValue clear{{0.0f, 0.0f, 0.0f, 0.0f}};
     const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
     vkCmdClearColorImage(commands, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &clear, 1, &range);
-    texture_barrier(commands, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                    VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                    VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-                    VK_ACCESS_SHADER_READ_BIT);
+    barrier_transfer_write_to_sampled(commands, image);
   });
 }
 
@@ -727,14 +657,7 @@ void render_main_window(FrameRenderer& renderer, std::span<const uint8_t> rgb,
     record_crt_passes(commands, gpu, slot, box, renderer.frame_height);
   }
 
-  const VkClearValue clear{{{0.0f, 0.0f, 0.0f, 1.0f}}};
-  VkRenderPassBeginInfo pass{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
-  pass.renderPass = target.clear_pass.get();
-  pass.framebuffer = frame->framebuffer;
-  pass.renderArea = {{0, 0}, frame->extent};
-  pass.clearValueCount = 1;
-  pass.pClearValues = &clear;
-  vkCmdBeginRenderPass(commands, &pass, VK_SUBPASS_CONTENTS_INLINE);
+  begin_frame_pass(target, *frame, true);
   if (box.visible) {
     const VkViewport viewport{box.x, box.y, box.width, box.height, 0.0f, 1.0f};
     const VkRect2D scissor{{static_cast<int32_t>(box.scissor_x), static_cast<int32_t>(box.scissor_y)},
@@ -759,51 +682,15 @@ void render_main_window(FrameRenderer& renderer, std::span<const uint8_t> rgb,
   // makes to crt_enabled or the settings shows from the next frame on.
   if (ui) {
     ImDrawData* draw_data = run_ui_frame(gpu.ui, ui);
-    pass.renderPass = target.load_pass.get();
-    pass.clearValueCount = 0;
-    pass.pClearValues = nullptr;
-    vkCmdBeginRenderPass(commands, &pass, VK_SUBPASS_CONTENTS_INLINE);
+    begin_frame_pass(target, *frame, false);
     draw_ui(gpu.ui, draw_data, commands);
     vkCmdEndRenderPass(commands);
   }
   submit_and_present(target, *frame);
 }
 
-bool process_ui_event(FrameRenderer& renderer, const SDL_Event& event) {
-  return renderer_access::process_ui_event(renderer.gpu.get(), event);
-}
-
-ImGuiContext* ui_context(const FrameRenderer& renderer) {
-  return renderer_access::ui_context(renderer.gpu.get());
-}
-
-SurfaceSize surface_size(const FrameRenderer& renderer) {
-  return renderer_access::surface_size(renderer.gpu.get());
-}
-
-void request_frame_capture(FrameRenderer& renderer) {
-  renderer_access::request_frame_capture(renderer.gpu.get());
-}
-
-std::optional<FrameCapture> take_frame_capture(FrameRenderer& renderer) {
-  return renderer_access::take_frame_capture(renderer.gpu.get());
-}
-
-Result<ImTextureID> upload_ui_texture(FrameRenderer& renderer, int width, int height,
-                                      std::span<const uint8_t> rgba) {
-  return renderer_access::upload_ui_texture(renderer.gpu.get(), width, height, rgba);
-}
-
-void release_ui_texture(FrameRenderer& renderer, ImTextureID texture) {
-  renderer_access::release_ui_texture(renderer.gpu.get(), texture);
-}
-
-uint64_t presented_frame_count(const FrameRenderer& renderer) {
-  return renderer_access::presented_frame_count(renderer.gpu.get());
-}
-
-uint64_t swapchain_build_count(const FrameRenderer& renderer) {
-  return renderer_access::swapchain_build_count(renderer.gpu.get());
+RendererParts renderer_parts(const FrameRenderer& renderer) {
+  return parts_of(renderer.gpu.get());
 }
 
 }  // namespace corvina

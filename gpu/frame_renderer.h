@@ -21,17 +21,14 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
-#include <string>
 
 #include <SDL.h>
-#include <imgui.h>
 
 #include "base/result.h"
 #include "gpu/crt_params.h"
-#include "gpu/frame_capture.h"
 #include "gpu/gpu_instance.h"
+#include "gpu/renderer_access.h"
 #include "gpu/ui_callback.h"
 
 namespace corvina {
@@ -83,38 +80,9 @@ void resize_frame_renderer(FrameRenderer& renderer);
 void render_main_window(FrameRenderer& renderer, std::span<const uint8_t> rgb,
                         const UiCallback& ui = {});
 
-// Hands one SDL event to the renderer's ImGui context (making it current).
-// Route by window: pass only events of this renderer's window (the SDL
-// back end does not filter). Returns whether ImGui used the event.
-bool process_ui_event(FrameRenderer& renderer, const SDL_Event& event);
-
-// The renderer's own ImGui context (for io.WantCaptureKeyboard and the like;
-// make it current before using ImGui calls on it).
-ImGuiContext* ui_context(const FrameRenderer& renderer);
-
-// The swapchain's current size in pixels (each side at least 1).
-struct SurfaceSize {
-  uint32_t width = 0;
-  uint32_t height = 0;
-};
-SurfaceSize surface_size(const FrameRenderer& renderer);
-
-// Asks for the next presented frame to be read back (the renderer then waits
-// for that frame to finish on the GPU); take_frame_capture returns it once.
-void request_frame_capture(FrameRenderer& renderer);
-std::optional<FrameCapture> take_frame_capture(FrameRenderer& renderer);
-
-// Uploads an RGBA image (width x height x 4 bytes, rows top to bottom) to
-// the renderer's device and returns the id to pass to ImGui::Image inside a
-// UiCallback of this renderer. The renderer owns the image: it lives until
-// release_ui_texture or the renderer goes. At most 64 at a time.
-Result<ImTextureID> upload_ui_texture(FrameRenderer& renderer, int width, int height,
-                                      std::span<const uint8_t> rgba);
-void release_ui_texture(FrameRenderer& renderer, ImTextureID texture);
-
-// How many frames have been presented, and how many times the swapchain has
-// been built (1 after creation); for tests of the recreation paths.
-uint64_t presented_frame_count(const FrameRenderer& renderer);
-uint64_t swapchain_build_count(const FrameRenderer& renderer);
+// The target and user-interface layer the shared accessors reach
+// (gpu/renderer_access.h: process_ui_event, ui_context, surface_size, frame
+// capture, user-interface textures and the frame and build counts).
+RendererParts renderer_parts(const FrameRenderer& renderer);
 
 }  // namespace corvina

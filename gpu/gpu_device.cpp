@@ -150,30 +150,11 @@ std::optional<uint32_t> find_memory_type(const GpuDevice& gpu, uint32_t type_bit
   return std::nullopt;
 }
 
-Result<GpuBuffer> create_buffer(const GpuDevice& gpu, VkDeviceSize size, VkBufferUsageFlags usage,
-                                bool host_visible, const char* name) {
-  const VkDevice device = gpu.handle();
-  GpuBuffer result;
-  result.size = size;
-  VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
-  info.size = size;
-  info.usage = usage;
-  info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-  VkBuffer buffer = VK_NULL_HANDLE;
-  VkResult status = vkCreateBuffer(device, &info, nullptr, &buffer);
-  if (status != VK_SUCCESS) {
-    return make_error(format("Can't create the {}: {}", name, vk_result_text(status)));
-  }
-  result.buffer = UniqueBuffer(device, buffer);
-  name_object(gpu, VK_OBJECT_TYPE_BUFFER, buffer, name);
-
-  VkMemoryRequirements requirements;
-  vkGetBufferMemoryRequirements(device, buffer, &requirements);
-  const VkMemoryPropertyFlags wanted =
-      host_visible ? VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT
-                   : VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
+Result<UniqueMemory> allocate_memory(const GpuDevice& gpu, const VkMemoryRequirements& requirements,
+                                     VkMemoryPropertyFlags wanted, bool fallback_to_any,
+                                     const char* name) {
   std::optional<uint32_t> type = find_memory_type(gpu, requirements.memoryTypeBits, wanted);
-  if (!type && !host_visible) {
+  if (!type && fallback_to_any) {
     type = find_memory_type(gpu, requirements.memoryTypeBits, 0);
   }
   if (!type) {
@@ -183,82 +164,11 @@ Result<GpuBuffer> create_buffer(const GpuDevice& gpu, VkDeviceSize size, VkBuffe
   allocate.allocationSize = requirements.size;
   allocate.memoryTypeIndex = *type;
   VkDeviceMemory memory = VK_NULL_HANDLE;
-  status = vkAllocateMemory(device, &allocate, nullptr, &memory);
+  const VkResult status = vkAllocateMemory(gpu.handle(), &allocate, nullptr, &memory);
   if (status != VK_SUCCESS) {
     return make_error(format("Can't create the {}: {}", name, vk_result_text(status)));
   }
-  // Memory is declared before the buffer in GpuBuffer, so the buffer goes first.
-  result.memory = UniqueMemory(device, memory);
-  vkBindBufferMemory(device, buffer, memory, 0);
-  if (host_visible) {
-    status = vkMapMemory(device, memory, 0, VK_WHOLE_SIZE, 0, &result.mapped);
-    if (status != VK_SUCCESS) {
-      return make_error(format("Can't map the {}: {}", name, vk_result_text(status)));
-    }
-  }
-  return result;
-}
-
-Result<GpuImage> create_image(const GpuDevice& gpu, uint32_t width, uint32_t height,
-                              VkFormat format_, VkImageUsageFlags usage, const char* name) {
-  const VkDevice device = gpu.handle();
-  if (!extent_fits({width, height}, gpu.render_limit)) {
-    return make_error(format("Can't create the {}: {} x {} pixels is more than the GPU allows ({} x {})", name,
-                             width, height, gpu.render_limit.width, gpu.render_limit.height));
-  }
-  GpuImage result;
-  VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
-  info.imageType = VK_IMAGE_TYPE_2D;
-  info.format = format_;
-  info.extent = {width, height, 1};
-  info.mipLevels = 1;
-  info.arrayLayers = 1;
-  info.samples = VK_SAMPLE_COUNT_1_BIT;
-  info.tiling = VK_IMAGE_TILING_OPTIMAL;
-  info.usage = usage;
-  info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-  info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-  VkImage image = VK_NULL_HANDLE;
-  VkResult status = vkCreateImage(device, &info, nullptr, &image);
-  if (status != VK_SUCCESS) {
-    return make_error(format("Can't create the {}: {}", name, vk_result_text(status)));
-  }
-  result.image = UniqueImage(device, image);
-  name_object(gpu, VK_OBJECT_TYPE_IMAGE, image, name);
-
-  VkMemoryRequirements requirements;
-  vkGetImageMemoryRequirements(device, image, &requirements);
-  std::optional<uint32_t> type =
-      find_memory_type(gpu, requirements.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-  if (!type) {
-    type = find_memory_type(gpu, requirements.memoryTypeBits, 0);
-  }
-  if (!type) {
-    return make_error(format("Can't create the {}: no suitable memory type", name));
-  }
-  VkMemoryAllocateInfo allocate{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-  allocate.allocationSize = requirements.size;
-  allocate.memoryTypeIndex = *type;
-  VkDeviceMemory memory = VK_NULL_HANDLE;
-  status = vkAllocateMemory(device, &allocate, nullptr, &memory);
-  if (status != VK_SUCCESS) {
-    return make_error(format("Can't create the {}: {}", name, vk_result_text(status)));
-  }
-  result.memory = UniqueMemory(device, memory);
-  vkBindImageMemory(device, image, memory, 0);
-
-  VkImageViewCreateInfo view_info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
-  view_info.image = image;
-  view_info.viewType = VK_IMAGE_VIEW_TYPE_2D;
-  view_info.format = format_;
-  view_info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-  VkImageView view = VK_NULL_HANDLE;
-  status = vkCreateImageView(device, &view_info, nullptr, &view);
-  if (status != VK_SUCCESS) {
-    return make_error(format("Can't create the {} view: {}", name, vk_result_text(status)));
-  }
-  result.view = UniqueImageView(device, view);
-  return result;
+  return UniqueMemory(gpu.handle(), memory);
 }
 
 Result<UniqueShaderModule> create_shader_module(const GpuDevice& gpu, const uint32_t* code,

@@ -23,7 +23,7 @@ struct GpuDevice {
   VkPhysicalDevice physical = VK_NULL_HANDLE;
   VkPhysicalDeviceMemoryProperties memory_properties{};
   // The largest colour target it draws into (render_target_limit); images
-  // beyond it are refused by create_image.
+  // beyond it are refused by create_image (gpu/vk_image.h).
   VkExtent2D render_limit{};
   uint32_t queue_family = 0;
   VkQueue queue = VK_NULL_HANDLE;
@@ -50,28 +50,12 @@ void name_object(const GpuDevice& gpu, VkObjectType type, Handle handle, const c
 std::optional<uint32_t> find_memory_type(const GpuDevice& gpu, uint32_t type_bits,
                                          VkMemoryPropertyFlags wanted);
 
-// A buffer with its own memory; `mapped` is set for host-visible buffers,
-// which stay mapped for their whole life.
-struct GpuBuffer {
-  UniqueMemory memory;
-  UniqueBuffer buffer;
-  void* mapped = nullptr;
-  VkDeviceSize size = 0;
-};
-
-Result<GpuBuffer> create_buffer(const GpuDevice& gpu, VkDeviceSize size, VkBufferUsageFlags usage,
-                                bool host_visible, const char* name);
-
-// A 2D image with one mip level and one layer, its memory and default view.
-// An image larger than the device's render_limit is an error, never made.
-struct GpuImage {
-  UniqueMemory memory;
-  UniqueImage image;
-  UniqueImageView view;
-};
-
-Result<GpuImage> create_image(const GpuDevice& gpu, uint32_t width, uint32_t height,
-                              VkFormat format, VkImageUsageFlags usage, const char* name);
+// Allocates memory of a type that suits `requirements` and has `wanted`,
+// or, with `fallback_to_any`, of any type that suits them. The error text
+// names the object the memory is for.
+Result<UniqueMemory> allocate_memory(const GpuDevice& gpu, const VkMemoryRequirements& requirements,
+                                     VkMemoryPropertyFlags wanted, bool fallback_to_any,
+                                     const char* name);
 
 Result<UniqueShaderModule> create_shader_module(const GpuDevice& gpu, const uint32_t* code,
                                                 size_t code_bytes, const char* name);

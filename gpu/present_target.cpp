@@ -9,6 +9,7 @@
 #include "base/text_format.h"
 #include "gpu/extent_limits.h"
 #include "gpu/surface_format.h"
+#include "gpu/vk_image.h"
 
 namespace corvina {
 
@@ -212,26 +213,13 @@ FrameCapture read_capture(const PresentTarget& target, VkExtent2D extent) {
   return capture;
 }
 
-void image_barrier(VkCommandBuffer commands, VkImage image, VkImageLayout from, VkImageLayout to,
-                   VkPipelineStageFlags src_stage, VkAccessFlags src_access,
-                   VkPipelineStageFlags dst_stage, VkAccessFlags dst_access) {
-  VkImageMemoryBarrier barrier{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-  barrier.srcAccessMask = src_access;
-  barrier.dstAccessMask = dst_access;
-  barrier.oldLayout = from;
-  barrier.newLayout = to;
-  barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  barrier.image = image;
-  barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-  vkCmdPipelineBarrier(commands, src_stage, dst_stage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
-}
-
 }  // namespace
 
-PresentTarget::~PresentTarget() {
-  if (gpu.handle() != VK_NULL_HANDLE) {
-    vkDeviceWaitIdle(gpu.handle());
+PresentTarget::~PresentTarget() { wait_for_gpu_idle(*this); }
+
+void wait_for_gpu_idle(const PresentTarget& target) {
+  if (target.gpu.handle() != VK_NULL_HANDLE) {
+    vkDeviceWaitIdle(target.gpu.handle());
   }
 }
 
@@ -484,6 +472,19 @@ void submit_and_present(PresentTarget& target, const AcquiredFrame& frame) {
     target.capture_requested = false;
   }
   target.slot = (target.slot + 1) % FRAMES_IN_FLIGHT;
+}
+
+void begin_frame_pass(const PresentTarget& target, const AcquiredFrame& frame, bool clear) {
+  const VkClearValue clear_value{{{0.0f, 0.0f, 0.0f, 1.0f}}};
+  VkRenderPassBeginInfo pass{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
+  pass.renderPass = clear ? target.clear_pass.get() : target.load_pass.get();
+  pass.framebuffer = frame.framebuffer;
+  pass.renderArea = {{0, 0}, frame.extent};
+  if (clear) {
+    pass.clearValueCount = 1;
+    pass.pClearValues = &clear_value;
+  }
+  vkCmdBeginRenderPass(frame.commands, &pass, VK_SUBPASS_CONTENTS_INLINE);
 }
 
 Result<void> run_one_time_commands(PresentTarget& target,

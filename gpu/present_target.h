@@ -25,6 +25,7 @@
 #include "gpu/frame_capture.h"
 #include "gpu/gpu_device.h"
 #include "gpu/gpu_instance.h"
+#include "gpu/vk_buffer.h"
 #include "gpu/vk_handle.h"
 
 namespace corvina {
@@ -107,6 +108,16 @@ std::optional<AcquiredFrame> acquire_frame(PresentTarget& target);
 // Ends the command buffer (adding the read-back copy when one is asked for),
 // submits it, presents and moves to the next slot.
 void submit_and_present(PresentTarget& target, const AcquiredFrame& frame);
+
+// Begins the render pass into the acquired image: the clear pass (black,
+// opaque) or, with clear false, the load pass that draws over what the
+// clear pass left.
+void begin_frame_pass(const PresentTarget& target, const AcquiredFrame& frame, bool clear);
+
+// Waits until the GPU has finished all the target's work; nothing when the
+// target has no device yet. Owners call it before releasing objects the
+// GPU may still use.
+void wait_for_gpu_idle(const PresentTarget& target);
 
 // Records commands into a fresh command buffer, runs them and waits for them
 // (creation-time uploads only).

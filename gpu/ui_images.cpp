@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "base/text_format.h"
+#include "gpu/vk_buffer.h"
+#include "gpu/vk_descriptors.h"
+#include "gpu/vk_pipeline.h"
 #include "shaders/ui_image_frag_spv.h"
 #include "shaders/ui_image_vert_spv.h"
 
@@ -77,161 +80,74 @@ Result<UniquePipeline> create_ui_image_pipeline(const GpuDevice& gpu, VkPipeline
   if (!fragment) {
     return fragment.error();
   }
-  VkPipelineShaderStageCreateInfo stages[2]{};
-  stages[0].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-  stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-  stages[0].module = vertex.value().get();
-  stages[0].pName = "vs_main";
-  stages[1].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-  stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-  stages[1].module = fragment.value().get();
-  stages[1].pName = "fs_main";
-
   const VkVertexInputBindingDescription binding{0, sizeof(ImDrawVert), VK_VERTEX_INPUT_RATE_VERTEX};
   const std::array<VkVertexInputAttributeDescription, 3> attributes{{
       {0, 0, VK_FORMAT_R32G32_SFLOAT, static_cast<uint32_t>(offsetof(ImDrawVert, pos))},
       {1, 0, VK_FORMAT_R32G32_SFLOAT, static_cast<uint32_t>(offsetof(ImDrawVert, uv))},
       {2, 0, VK_FORMAT_R8G8B8A8_UNORM, static_cast<uint32_t>(offsetof(ImDrawVert, col))},
   }};
-  VkPipelineVertexInputStateCreateInfo vertex_input{
-      VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
-  vertex_input.vertexBindingDescriptionCount = 1;
-  vertex_input.pVertexBindingDescriptions = &binding;
-  vertex_input.vertexAttributeDescriptionCount = static_cast<uint32_t>(attributes.size());
-  vertex_input.pVertexAttributeDescriptions = attributes.data();
-  VkPipelineInputAssemblyStateCreateInfo assembly{
-      VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
-  assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-  VkPipelineViewportStateCreateInfo viewport{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
-  viewport.viewportCount = 1;
-  viewport.scissorCount = 1;
-  VkPipelineRasterizationStateCreateInfo raster{
-      VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
-  raster.polygonMode = VK_POLYGON_MODE_FILL;
-  raster.cullMode = VK_CULL_MODE_NONE;
-  raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
-  raster.lineWidth = 1.0f;
-  VkPipelineMultisampleStateCreateInfo multisample{
-      VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
-  multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
-  VkPipelineColorBlendAttachmentState blend_attachment{};
-  blend_attachment.blendEnable = VK_TRUE;
-  blend_attachment.srcColorBlendFactor = VK_BLEND_FACTOR_SRC_ALPHA;
-  blend_attachment.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
-  blend_attachment.colorBlendOp = VK_BLEND_OP_ADD;
-  blend_attachment.srcAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
-  blend_attachment.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
-  blend_attachment.alphaBlendOp = VK_BLEND_OP_ADD;
-  blend_attachment.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT |
-                                    VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
-  VkPipelineColorBlendStateCreateInfo blend{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
-  blend.attachmentCount = 1;
-  blend.pAttachments = &blend_attachment;
-  const VkDynamicState dynamic_states[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
-  VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-  dynamic.dynamicStateCount = 2;
-  dynamic.pDynamicStates = dynamic_states;
-  VkPipelineDepthStencilStateCreateInfo depth{
-      VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
-
-  VkGraphicsPipelineCreateInfo info{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
-  info.stageCount = 2;
-  info.pStages = stages;
-  info.pVertexInputState = &vertex_input;
-  info.pInputAssemblyState = &assembly;
-  info.pViewportState = &viewport;
-  info.pRasterizationState = &raster;
-  info.pMultisampleState = &multisample;
-  info.pDepthStencilState = &depth;
-  info.pColorBlendState = &blend;
-  info.pDynamicState = &dynamic;
-  info.layout = layout;
-  info.renderPass = render_pass;
-  VkPipeline pipeline = VK_NULL_HANDLE;
-  const VkResult status =
-      vkCreateGraphicsPipelines(gpu.handle(), VK_NULL_HANDLE, 1, &info, nullptr, &pipeline);
-  if (status != VK_SUCCESS) {
-    return make_error(format("Can't create the ui image pipeline: {}", vk_result_text(status)));
-  }
-  name_object(gpu, VK_OBJECT_TYPE_PIPELINE, pipeline, "ui image pipeline");
-  return UniquePipeline(gpu.handle(), pipeline);
-}
-
-void image_barrier(VkCommandBuffer commands, VkImage image, VkImageLayout from, VkImageLayout to,
-                   VkPipelineStageFlags src_stage, VkAccessFlags src_access,
-                   VkPipelineStageFlags dst_stage, VkAccessFlags dst_access) {
-  VkImageMemoryBarrier barrier{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-  barrier.srcAccessMask = src_access;
-  barrier.dstAccessMask = dst_access;
-  barrier.oldLayout = from;
-  barrier.newLayout = to;
-  barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  barrier.image = image;
-  barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-  vkCmdPipelineBarrier(commands, src_stage, dst_stage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
+  GraphicsPipelineSpec spec;
+  spec.layout = layout;
+  spec.vertex = vertex.value().get();
+  spec.vertex_entry = "vs_main";
+  spec.fragment = fragment.value().get();
+  spec.fragment_entry = "fs_main";
+  spec.vertex_input.vertexBindingDescriptionCount = 1;
+  spec.vertex_input.pVertexBindingDescriptions = &binding;
+  spec.vertex_input.vertexAttributeDescriptionCount = static_cast<uint32_t>(attributes.size());
+  spec.vertex_input.pVertexAttributeDescriptions = attributes.data();
+  spec.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+  // The back end's blending: straight alpha over the picture.
+  VkPipelineColorBlendAttachmentState& blend = spec.blend_attachment;
+  blend.blendEnable = VK_TRUE;
+  blend.srcColorBlendFactor = VK_BLEND_FACTOR_SRC_ALPHA;
+  blend.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+  blend.colorBlendOp = VK_BLEND_OP_ADD;
+  blend.srcAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
+  blend.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+  blend.alphaBlendOp = VK_BLEND_OP_ADD;
+  spec.depth_state = true;
+  spec.render_pass = render_pass;
+  spec.name = "ui image pipeline";
+  return create_graphics_pipeline(gpu, spec);
 }
 
 }  // namespace
 
 Result<void> create_ui_images(UiImages& images, const GpuDevice& gpu, VkRenderPass render_pass) {
-  const VkDevice device = gpu.handle();
-  VkSamplerCreateInfo sampler_info{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
-  sampler_info.magFilter = VK_FILTER_LINEAR;
-  sampler_info.minFilter = VK_FILTER_LINEAR;
-  sampler_info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
-  sampler_info.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-  sampler_info.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-  sampler_info.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-  sampler_info.maxAnisotropy = 1.0f;
-  sampler_info.maxLod = 0.0f;
-  VkSampler sampler = VK_NULL_HANDLE;
-  VkResult status = vkCreateSampler(device, &sampler_info, nullptr, &sampler);
-  if (status != VK_SUCCESS) {
-    return make_error(format("Can't create the ui image sampler: {}", vk_result_text(status)));
+  Result<UniqueSampler> sampler =
+      create_clamped_sampler(gpu, VK_FILTER_LINEAR, 0.0f, "ui image sampler");
+  if (!sampler) {
+    return sampler.error();
   }
-  images.sampler = UniqueSampler(device, sampler);
-  name_object(gpu, VK_OBJECT_TYPE_SAMPLER, sampler, "ui image sampler");
+  images.sampler = std::move(sampler).value();
 
-  VkDescriptorSetLayoutBinding binding{0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1,
-                                       VK_SHADER_STAGE_FRAGMENT_BIT, nullptr};
-  VkDescriptorSetLayoutCreateInfo layout_info{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
-  layout_info.bindingCount = 1;
-  layout_info.pBindings = &binding;
-  VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
-  status = vkCreateDescriptorSetLayout(device, &layout_info, nullptr, &set_layout);
-  if (status != VK_SUCCESS) {
-    return make_error(format("Can't create the ui image layout: {}", vk_result_text(status)));
+  const std::array<VkDescriptorSetLayoutBinding, 1> bindings{{
+      {0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr},
+  }};
+  Result<UniqueDescriptorSetLayout> set_layout =
+      create_set_layout(gpu, bindings, "ui image layout", DebugName::skip);
+  if (!set_layout) {
+    return set_layout.error();
   }
-  images.set_layout = UniqueDescriptorSetLayout(device, set_layout);
+  images.set_layout = std::move(set_layout).value();
 
-  VkDescriptorPoolSize pool_size{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, MAX_UI_IMAGES};
-  VkDescriptorPoolCreateInfo pool_info{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
-  pool_info.flags = VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT;
-  pool_info.maxSets = MAX_UI_IMAGES;
-  pool_info.poolSizeCount = 1;
-  pool_info.pPoolSizes = &pool_size;
-  VkDescriptorPool pool = VK_NULL_HANDLE;
-  status = vkCreateDescriptorPool(device, &pool_info, nullptr, &pool);
-  if (status != VK_SUCCESS) {
-    return make_error(format("Can't create the ui image pool: {}", vk_result_text(status)));
+  Result<UniqueDescriptorPool> pool = create_image_sampler_pool(gpu, MAX_UI_IMAGES, "ui image pool");
+  if (!pool) {
+    return pool.error();
   }
-  images.pool = UniqueDescriptorPool(device, pool);
+  images.pool = std::move(pool).value();
 
-  const VkPushConstantRange push{VK_SHADER_STAGE_VERTEX_BIT, 0, 4 * sizeof(float)};
-  VkPipelineLayoutCreateInfo pipeline_layout_info{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
-  pipeline_layout_info.setLayoutCount = 1;
-  pipeline_layout_info.pSetLayouts = &set_layout;
-  pipeline_layout_info.pushConstantRangeCount = 1;
-  pipeline_layout_info.pPushConstantRanges = &push;
-  VkPipelineLayout pipeline_layout = VK_NULL_HANDLE;
-  status = vkCreatePipelineLayout(device, &pipeline_layout_info, nullptr, &pipeline_layout);
-  if (status != VK_SUCCESS) {
-    return make_error(format("Can't create the ui image pipeline layout: {}", vk_result_text(status)));
+  const std::array<VkDescriptorSetLayout, 1> sets{images.set_layout.get()};
+  const std::array<VkPushConstantRange, 1> push{{{VK_SHADER_STAGE_VERTEX_BIT, 0, 4 * sizeof(float)}}};
+  Result<UniquePipelineLayout> pipeline_layout = create_pipeline_layout(
+      gpu, sets, push, "ui image pipeline layout", DebugName::skip);
+  if (!pipeline_layout) {
+    return pipeline_layout.error();
   }
-  images.pipeline_layout = UniquePipelineLayout(device, pipeline_layout);
+  images.pipeline_layout = std::move(pipeline_layout).value();
 
-  Result<UniquePipeline> pipeline = create_ui_image_pipeline(gpu, pipeline_layout, render_pass);
+  Result<UniquePipeline> pipeline = create_ui_image_pipeline(gpu, images.pipeline_layout.get(), render_pass);
   if (!pipeline) {
     return pipeline.error();
   }
@@ -270,18 +186,14 @@ Result<ImTextureID> upload_ui_image(UiImages& images, PresentTarget& target, uin
   const VkImage vk_image = image->image.image.get();
   const VkBuffer buffer = staging.value().buffer.get();
   Result<void> uploaded = run_one_time_commands(target, [&](VkCommandBuffer commands) {
-    image_barrier(commands, vk_image, VK_IMAGE_LAYOUT_UNDEFINED,
-                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0,
-                  VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT);
+    barrier_to_transfer_write(commands, vk_image, VK_IMAGE_LAYOUT_UNDEFINED,
+                              VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT);
     VkBufferImageCopy region{};
     region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     region.imageExtent = {width, height, 1};
     vkCmdCopyBufferToImage(commands, buffer, vk_image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
                            &region);
-    image_barrier(commands, vk_image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                  VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                  VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-                  VK_ACCESS_SHADER_READ_BIT);
+    barrier_transfer_write_to_sampled(commands, vk_image);
   });
   if (!uploaded) {
     return uploaded.error();

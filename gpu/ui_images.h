@@ -18,6 +18,7 @@
 #include "base/result.h"
 #include "gpu/gpu_device.h"
 #include "gpu/present_target.h"
+#include "gpu/vk_image.h"
 #include "gpu/vk_handle.h"
 
 namespace corvina {

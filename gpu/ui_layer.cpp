@@ -9,6 +9,7 @@
 
 #include "base/applog.h"
 #include "base/text_format.h"
+#include "gpu/vk_descriptors.h"
 
 namespace corvina {
 
@@ -71,18 +72,11 @@ Result<void> create_ui_layer(UiLayer& layer, PresentTarget& target, VkRenderPass
                              const UiFontSetup& fonts) {
   const VkDevice device = target.gpu.handle();
   // The 1.86 back end needs one combined image sampler (the font atlas).
-  VkDescriptorPoolSize pool_size{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 4};
-  VkDescriptorPoolCreateInfo pool_info{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
-  pool_info.flags = VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT;
-  pool_info.maxSets = 4;
-  pool_info.poolSizeCount = 1;
-  pool_info.pPoolSizes = &pool_size;
-  VkDescriptorPool pool = VK_NULL_HANDLE;
-  const VkResult status = vkCreateDescriptorPool(device, &pool_info, nullptr, &pool);
-  if (status != VK_SUCCESS) {
-    return make_error(format("Can't create the UI descriptor pool: {}", vk_result_text(status)));
+  Result<UniqueDescriptorPool> pool = create_image_sampler_pool(target.gpu, 4, "UI descriptor pool");
+  if (!pool) {
+    return pool.error();
   }
-  layer.descriptor_pool = UniqueDescriptorPool(device, pool);
+  layer.descriptor_pool = std::move(pool).value();
 
   ImGuiContext* previous = ImGui::GetCurrentContext();
   layer.context = ImGui::CreateContext();
@@ -111,7 +105,7 @@ Result<void> create_ui_layer(UiLayer& layer, PresentTarget& target, VkRenderPass
   info.QueueFamily = target.gpu.queue_family;
   info.Queue = target.gpu.queue;
   info.PipelineCache = VK_NULL_HANDLE;
-  info.DescriptorPool = pool;
+  info.DescriptorPool = layer.descriptor_pool.get();
   info.Subpass = 0;
   // The back end's vertex-buffer ring must match our frames in flight, not
   // the swapchain's image count.

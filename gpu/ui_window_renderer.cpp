@@ -6,20 +6,12 @@
 
 #include "base/text_format.h"
 #include "gpu/present_target.h"
-#include "gpu/renderer_access.h"
 #include "gpu/ui_layer.h"
 
 namespace corvina {
 
 struct UiWindowRendererGpu {
-  UiWindowRendererGpu() = default;
-  UiWindowRendererGpu(const UiWindowRendererGpu&) = delete;
-  UiWindowRendererGpu& operator=(const UiWindowRendererGpu&) = delete;
-  ~UiWindowRendererGpu() {
-    if (target.gpu.handle() != VK_NULL_HANDLE) {
-      vkDeviceWaitIdle(target.gpu.handle());
-    }
-  }
+  ~UiWindowRendererGpu() { wait_for_gpu_idle(target); }
 
   PresentTarget target;
   UiLayer ui;
@@ -70,54 +62,14 @@ void render_ui_window(UiWindowRenderer& renderer, const UiCallback& ui) {
   if (!frame) {
     return;  // this frame's output is dropped
   }
-  const VkClearValue clear{{{0.0f, 0.0f, 0.0f, 1.0f}}};
-  VkRenderPassBeginInfo pass{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
-  pass.renderPass = target.clear_pass.get();
-  pass.framebuffer = frame->framebuffer;
-  pass.renderArea = {{0, 0}, frame->extent};
-  pass.clearValueCount = 1;
-  pass.pClearValues = &clear;
-  vkCmdBeginRenderPass(frame->commands, &pass, VK_SUBPASS_CONTENTS_INLINE);
+  begin_frame_pass(target, *frame, true);
   draw_ui(gpu.ui, draw_data, frame->commands);
   vkCmdEndRenderPass(frame->commands);
   submit_and_present(target, *frame);
 }
 
-bool process_ui_event(UiWindowRenderer& renderer, const SDL_Event& event) {
-  return renderer_access::process_ui_event(renderer.gpu.get(), event);
-}
-
-ImGuiContext* ui_context(const UiWindowRenderer& renderer) {
-  return renderer_access::ui_context(renderer.gpu.get());
-}
-
-SurfaceSize surface_size(const UiWindowRenderer& renderer) {
-  return renderer_access::surface_size(renderer.gpu.get());
-}
-
-void request_frame_capture(UiWindowRenderer& renderer) {
-  renderer_access::request_frame_capture(renderer.gpu.get());
-}
-
-std::optional<FrameCapture> take_frame_capture(UiWindowRenderer& renderer) {
-  return renderer_access::take_frame_capture(renderer.gpu.get());
-}
-
-Result<ImTextureID> upload_ui_texture(UiWindowRenderer& renderer, int width, int height,
-                                      std::span<const uint8_t> rgba) {
-  return renderer_access::upload_ui_texture(renderer.gpu.get(), width, height, rgba);
-}
-
-void release_ui_texture(UiWindowRenderer& renderer, ImTextureID texture) {
-  renderer_access::release_ui_texture(renderer.gpu.get(), texture);
-}
-
-uint64_t presented_frame_count(const UiWindowRenderer& renderer) {
-  return renderer_access::presented_frame_count(renderer.gpu.get());
-}
-
-uint64_t swapchain_build_count(const UiWindowRenderer& renderer) {
-  return renderer_access::swapchain_build_count(renderer.gpu.get());
+RendererParts renderer_parts(const UiWindowRenderer& renderer) {
+  return parts_of(renderer.gpu.get());
 }
 
 }  // namespace corvina

@@ -7,18 +7,14 @@
 // the renderer.
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <optional>
-#include <span>
 #include <string>
 
 #include <SDL.h>
 
 #include "base/result.h"
-#include "gpu/frame_capture.h"
-#include "gpu/frame_renderer.h"
 #include "gpu/gpu_instance.h"
+#include "gpu/renderer_access.h"
 #include "gpu/ui_callback.h"
 
 namespace corvina {
@@ -51,16 +47,7 @@ void resize_ui_window_renderer(UiWindowRenderer& renderer);
 // is dropped and the swapchain rebuilt for the next frame.
 void render_ui_window(UiWindowRenderer& renderer, const UiCallback& ui);
 
-// As for the frame renderer.
-bool process_ui_event(UiWindowRenderer& renderer, const SDL_Event& event);
-ImGuiContext* ui_context(const UiWindowRenderer& renderer);
-SurfaceSize surface_size(const UiWindowRenderer& renderer);
-void request_frame_capture(UiWindowRenderer& renderer);
-std::optional<FrameCapture> take_frame_capture(UiWindowRenderer& renderer);
-Result<ImTextureID> upload_ui_texture(UiWindowRenderer& renderer, int width, int height,
-                                      std::span<const uint8_t> rgba);
-void release_ui_texture(UiWindowRenderer& renderer, ImTextureID texture);
-uint64_t presented_frame_count(const UiWindowRenderer& renderer);
-uint64_t swapchain_build_count(const UiWindowRenderer& renderer);
+// As for the frame renderer (gpu/renderer_access.h).
+RendererParts renderer_parts(const UiWindowRenderer& renderer);
 
 }  // namespace corvina
