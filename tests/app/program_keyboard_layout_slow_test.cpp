@@ -58,9 +58,11 @@ struct DisplayCloser {
 };
 using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 
-// One key stroke: the keys pressed in order, held, released in reverse, with
-// a pause as long as the hold; long enough for the CPC's 50 Hz scan to see
-// it on a loaded machine.
+// One key stroke as a person types it: the keys pressed in order, held,
+// released in reverse, with a pause as long as the hold. The holds are the
+// stroke's own shape, not a wait for the program (the program holds a quick
+// tap for the CPC's scan by itself); Shift chords typed with no gaps at all
+// still lose characters here, which this test does not cover.
 void stroke(Display* display, unsigned long window, const std::vector<unsigned>& keys) {
   constexpr auto hold = 150ms;
   XSetInputFocus(display, window, RevertToParent, CurrentTime);

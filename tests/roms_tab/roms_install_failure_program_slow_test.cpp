@@ -19,6 +19,7 @@
 #include "support/temp_dir.h"
 #include "support/testdata.h"
 #include "support/xvfb.h"
+#include "installer_window.h"
 
 namespace corvina {
 namespace {
@@ -26,23 +27,12 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* FAILURE_TEST_MAIN_TITLE = "Corvina - 2.1.0";
-// The ROMs tab's controls in the 800 x 600 main window at start-up (the
-// configuration window at its default place and width).
-constexpr int FAILURE_TEST_CONSENT_X = 25;
-constexpr int FAILURE_TEST_CONSENT_Y = 131;
-constexpr int FAILURE_TEST_INSTALL_X = 54;
-constexpr int FAILURE_TEST_INSTALL_Y = 164;
 // The configuration window's left edge and default width.
 constexpr int FAILURE_TEST_WINDOW_LEFT = 8;
 constexpr int FAILURE_TEST_WINDOW_RIGHT = 8 + 420;
 
-using Rgb = std::array<uint8_t, 3>;
-
-Rgb rgb_at(const test::WindowPicture& picture, int x, int y) {
-  const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)) * 3;
-  if (x < 0 || y < 0 || x >= picture.width || picture.rgb.size() < at + 3) return {0, 0, 0};
-  return {picture.rgb[at], picture.rgb[at + 1], picture.rgb[at + 2]};
-}
+using Rgb = test::PictureRgb;
+using test::pixel;
 
 // Where the failure text's red, RGB(230, 90, 90), shows. Its glyphs are thin
 // and blended with the window's dark fill, so a pixel counts when it is
@@ -60,7 +50,7 @@ RedRows red_pixels(const test::WindowPicture& picture) {
   RedRows red;
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x) {
-      const Rgb c = rgb_at(picture, x, y);
+      const Rgb c = pixel(picture, x, y);
       if (c[0] < 120 || c[0] <= 2 * c[1] || 2 * c[0] <= 3 * c[2]) continue;
       ++red.count;
       red.min_x = std::min(red.min_x, x);
@@ -88,36 +78,11 @@ TEST(RomsInstallFailureProgram, TheFailureTextShowsInsideTheWindowWithoutScrolli
   ASSERT_TRUE(main.has_value()) << program.error_output();
   ASSERT_EQ(x.size(*main), (std::pair<int, int>{800, 600}));
 
-  // The consent box and the button are drawn (not the screen behind).
   test::WindowPicture picture;
-  // The picture of a machine without ROMs is one colour, not black: a black
-  // pixel is a window not drawn yet.
-  Rgb behind{};
-  ASSERT_TRUE(x.wait_until(
-      [&] {
-        behind = rgb_at(x.picture(*main), 700, 500);
-        return behind != Rgb{};
-      },
-      30s));
-  ASSERT_TRUE(x.wait_until(
-      [&] {
-        picture = x.picture(*main);
-        return rgb_at(picture, FAILURE_TEST_CONSENT_X, FAILURE_TEST_CONSENT_Y) != behind &&
-               rgb_at(picture, FAILURE_TEST_INSTALL_X, FAILURE_TEST_INSTALL_Y) != behind;
-      },
-      30s))
-      << program.error_output();
-  EXPECT_EQ(red_pixels(picture).count, 0);
-
-  // The ticked box enables the button: its picture changes.
-  const Rgb button_before = rgb_at(picture, FAILURE_TEST_INSTALL_X - 30, FAILURE_TEST_INSTALL_Y);
-  x.click(*main, FAILURE_TEST_CONSENT_X, FAILURE_TEST_CONSENT_Y);
-  ASSERT_TRUE(x.wait_until(
-      [&] { return rgb_at(x.picture(*main), FAILURE_TEST_INSTALL_X - 30, FAILURE_TEST_INSTALL_Y) != button_before; },
-      30s))
-      << "the consent box did not enable the button";
-  const auto clicked = std::chrono::steady_clock::now();
-  x.click(*main, FAILURE_TEST_INSTALL_X, FAILURE_TEST_INSTALL_Y);
+  test::consent_and_install(x, *main, program, &picture);
+  if (HasFatalFailure()) return;
+  const auto clicked = std::chrono::steady_clock::now();  // just after "Install ROMs"
+  EXPECT_EQ(red_pixels(picture).count, 0) << "red before the installation";
 
   // The failure text, red, in full view: the window grew to hold it.
   RedRows red;
@@ -147,9 +112,9 @@ TEST(RomsInstallFailureProgram, TheFailureTextShowsInsideTheWindowWithoutScrolli
   EXPECT_LE(red.max_x, FAILURE_TEST_WINDOW_RIGHT);
   // The window's bottom edge: going down its left inner column from the
   // text, the first pixel of the screen behind it.
-  const Rgb screen = rgb_at(picture, 700, 500);
+  const Rgb screen = pixel(picture, 700, 500);
   int bottom = red.max_y;
-  while (bottom < picture.height && rgb_at(picture, FAILURE_TEST_WINDOW_LEFT + 4, bottom) != screen) ++bottom;
+  while (bottom < picture.height && pixel(picture, FAILURE_TEST_WINDOW_LEFT + 4, bottom) != screen) ++bottom;
   EXPECT_LT(bottom, picture.height - 1) << "the window reaches the main window's bottom";
   EXPECT_GT(bottom, red.max_y + 2) << "the text is at the window's very edge";
   EXPECT_EQ(program.stop(SIGTERM), std::optional<int>(0)) << program.error_output();

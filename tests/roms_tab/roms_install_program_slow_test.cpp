@@ -28,6 +28,7 @@
 #include "support/xvfb.h"
 #include "test_files.h"
 #include "test_https_server.h"
+#include "installer_window.h"
 #include "zip_builder.h"
 
 namespace corvina {
@@ -36,20 +37,12 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* MAIN_TITLE = "Corvina - 2.1.0";
-// Where the ROMs tab puts its controls in the 800 x 600 main window at
-// start-up (the configuration window at its default place and width).
-constexpr int CONSENT_BOX_X = 25;
-constexpr int CONSENT_BOX_Y = 131;
-constexpr int INSTALL_BUTTON_X = 54;
-constexpr int INSTALL_BUTTON_Y = 164;
+using test::CONSENT_BOX_X;
+using test::CONSENT_BOX_Y;
+using test::consent_and_install;
+using test::pixel;
 
 size_t picture_hash(std::string_view rgb) { return std::hash<std::string_view>{}(rgb); }
-
-std::array<uint8_t, 3> pixel(const test::WindowPicture& picture, int x, int y) {
-  const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)) * 3;
-  if (picture.rgb.size() < at + 3) return {0, 0, 0};
-  return {picture.rgb[at], picture.rgb[at + 1], picture.rgb[at + 2]};
-}
 
 // The installer's success and failure texts are drawn in a green and a red
 // that nothing else in the configuration window uses. The font is
@@ -90,38 +83,6 @@ bool shows_text(test::XSession& x, unsigned long window, TextTint tint, test::Wi
   const bool found = count_tinted(shown, tint) > TEXT_PIXELS;
   if (picture != nullptr) *picture = std::move(shown);
   return found;
-}
-
-// Waits for the ROMs tab's installer view, ticks the consent box, waits for
-// "Install ROMs" to turn enabled, and presses it.
-void consent_and_install(test::XSession& x, unsigned long window, test::ProgramProcess& program) {
-  test::WindowPicture picture;
-  // The picture of a machine without ROMs is one colour, not black: a black
-  // pixel is a window not drawn yet.
-  std::array<uint8_t, 3> behind{};
-  ASSERT_TRUE(x.wait_until(
-      [&] {
-        behind = pixel(x.picture(window), 700, 500);
-        return behind != std::array<uint8_t, 3>{0, 0, 0};
-      },
-      30s));
-  // The consent box and the button are drawn (not the screen behind).
-  ASSERT_TRUE(x.wait_until(
-      [&] {
-        picture = x.picture(window);
-        return pixel(picture, CONSENT_BOX_X, CONSENT_BOX_Y) != behind &&
-               pixel(picture, INSTALL_BUTTON_X, INSTALL_BUTTON_Y) != behind;
-      },
-      30s))
-      << program.error_output();
-  const std::array<uint8_t, 3> disabled_button = pixel(picture, INSTALL_BUTTON_X, INSTALL_BUTTON_Y);
-
-  x.click(window, CONSENT_BOX_X, CONSENT_BOX_Y);
-  ASSERT_TRUE(x.wait_until(
-      [&] { return pixel(x.picture(window), INSTALL_BUTTON_X, INSTALL_BUTTON_Y) != disabled_button; }, 30s))
-      << "the button never turned enabled\n"
-      << program.error_output();
-  x.click(window, INSTALL_BUTTON_X, INSTALL_BUTTON_Y);
 }
 
 TEST(RomsInstallProgram, ConsentAndInstallInTheWindowBootToReady) {
