@@ -341,10 +341,10 @@ TEST_F(KeyboardPanelTest, PictureAndKeysScaleWithTheWindowWidth) {
     frame();
     const VertexBounds picture = texture_bounds(last, TEXTURE);
     ASSERT_GT(picture.count, 0);
-    EXPECT_NEAR(picture.min.x, WINDOW_POS.x + indent(), 0.01f);
-    EXPECT_NEAR(picture.min.y, WINDOW_POS.y, 0.01f);
-    EXPECT_NEAR(picture.max.x - picture.min.x, w, 0.01f);
-    EXPECT_NEAR(picture.max.y - picture.min.y, 873.0f * w / 1801.0f, 0.01f);
+    EXPECT_NEAR(picture.min.x, WINDOW_POS.x + indent(), test::kUiSlack);
+    EXPECT_NEAR(picture.min.y, WINDOW_POS.y, test::kUiSlack);
+    EXPECT_NEAR(picture.max.x - picture.min.x, w, test::kUiSlack);
+    EXPECT_NEAR(picture.max.y - picture.min.y, 873.0f * w / 1801.0f, test::kUiSlack);
     for (size_t i = 0; i < VIRTUAL_KEY_RECTS.size(); ++i) {
       SCOPED_TRACE(i);
       ui.move_mouse(centre(i));

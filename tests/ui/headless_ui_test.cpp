@@ -65,8 +65,8 @@ TEST(HeadlessUi, DrawDataShowsColoursAndWhere) {
   });
   VertexBounds red = colour_bounds(data, IM_COL32(220, 40, 40, 255));
   ASSERT_GT(red.count, 0);
-  EXPECT_FLOAT_EQ(red.min.x, 20.0f);
-  EXPECT_FLOAT_EQ(red.max.y, 40.0f);
+  EXPECT_NEAR(red.min.x, 20.0f, kUiSlack);
+  EXPECT_NEAR(red.max.y, 40.0f, kUiSlack);
   EXPECT_TRUE(drew_colour_in(data, IM_COL32(220, 40, 40, 255), ImVec2(0, 0), ImVec2(40, 40)));
   EXPECT_FALSE(drew_colour_in(data, IM_COL32(220, 40, 40, 255), ImVec2(100, 0), ImVec2(200, 200)));
   EXPECT_FALSE(drew_colour(data, IM_COL32(1, 2, 3, 255)));

@@ -89,10 +89,10 @@ TEST_F(MainUiTest, NothingOpenDrawsNothingAndHandsNothingBack) {
 TEST_F(MainUiTest, QuickCommandBarHeightFollowsTheHistory) {
   state.quick_command_open = true;
   pass();
-  EXPECT_NEAR(test::colour_bounds(pass(), kOverlayPanelFill).min.y, 600 - 34, 0.01);
+  EXPECT_NEAR(test::colour_bounds(pass(), kOverlayPanelFill).min.y, 600 - 34, test::kUiSlack);
   state.console_history = {"Unknown command"};
   ImDrawData* data = pass();
-  EXPECT_NEAR(test::colour_bounds(data, kOverlayPanelFill).min.y, 600 - 56, 0.01);
+  EXPECT_NEAR(test::colour_bounds(data, kOverlayPanelFill).min.y, 600 - 56, test::kUiSlack);
   EXPECT_TRUE(test::drew_colour(data, kLastLineText));
 }
 
@@ -107,9 +107,9 @@ TEST_F(MainUiTest, ConfigurationWindowHandsBackItsCopiesEveryFrame) {
   EXPECT_FALSE(state.pending_zoom.has_value());
   ImGuiWindow* window = window_named("###config_panel_window");
   ASSERT_NE(window, nullptr);
-  EXPECT_FLOAT_EQ(window->Pos.x, 8.0f);
-  EXPECT_FLOAT_EQ(window->Pos.y, 8.0f);
-  EXPECT_FLOAT_EQ(window->Size.x, 420.0f);
+  EXPECT_NEAR(window->Pos.x, 8.0f, test::kUiSlack);
+  EXPECT_NEAR(window->Pos.y, 8.0f, test::kUiSlack);
+  EXPECT_NEAR(window->Size.x, 420.0f, test::kUiSlack);
 }
 
 TEST_F(MainUiTest, ANewLayoutCounterPutsTheWindowBackAtItsDefaults) {
@@ -119,7 +119,7 @@ TEST_F(MainUiTest, ANewLayoutCounterPutsTheWindowBackAtItsDefaults) {
   ImGui::SetCurrentContext(ui.context());
   ImGui::SetWindowPos("Configuration###config_panel_window", ImVec2(300, 200));
   pass();
-  EXPECT_FLOAT_EQ(window_named("###config_panel_window")->Pos.x, 300.0f);
+  EXPECT_NEAR(window_named("###config_panel_window")->Pos.x, 300.0f, test::kUiSlack);
   state.config_layout_counter = 1;
   state.drawable_size = {6000.0f, 3000.0f};  // also a larger scale
   ui.set_display_size(ImVec2(6000, 3000));
@@ -127,9 +127,9 @@ TEST_F(MainUiTest, ANewLayoutCounterPutsTheWindowBackAtItsDefaults) {
   pass();
   ImGuiWindow* window = window_named("###config_panel_window");
   ASSERT_NE(window, nullptr);
-  EXPECT_FLOAT_EQ(window->Pos.x, 8.0f);
+  EXPECT_NEAR(window->Pos.x, 8.0f, test::kUiSlack);
   // ImGui keeps window sizes in whole pixels (rounded down).
-  EXPECT_NEAR(window->Size.x, 420.0f * ui_scale(6000.0f), 1.0f);
+  EXPECT_NEAR(window->Size.x, 420.0f * ui_scale(6000.0f), 1.0f + test::kUiSlack);
 }
 
 // The configuration window takes its contents' height in every frame: what
@@ -177,8 +177,9 @@ TEST_F(MainUiTest, ConfigurationWindowFitsWhatItsTabShowsInEveryFrame) {
     for (int i = 0; i < 3; ++i) data = pass();
     ImGuiWindow* window = window_named("###config_panel_window");
     ASSERT_NE(window, nullptr);
-    EXPECT_FLOAT_EQ(window->Size.x, 420.0f) << "the width is not fitted";
-    EXPECT_LE(window->Pos.y + window->Size.y, c.display.y - 8.0f + 0.5f) << "the bottom is off the main window";
+    EXPECT_NEAR(window->Size.x, 420.0f, test::kUiSlack) << "the width is not fitted";
+    EXPECT_LE(window->Pos.y + window->Size.y, c.display.y - 8.0f + 0.5f + test::kUiSlack)
+        << "the bottom is off the main window";
     if (c.room) {
       EXPECT_FALSE(window->ScrollbarY) << "the window scrolls although it fits";
       EXPECT_EQ(window->ScrollMax.y, 0.0f);
@@ -188,8 +189,10 @@ TEST_F(MainUiTest, ConfigurationWindowFitsWhatItsTabShowsInEveryFrame) {
     if (c.failure_text) {
       const test::VertexBounds red = test::colour_bounds(data, kFailureText);
       ASSERT_GT(red.count, 0);
-      EXPECT_LE(red.max.y, window->Pos.y + window->Size.y) << "the failure text is below the window's edge";
-      EXPECT_LE(red.max.x, window->Pos.x + window->Size.x) << "the failure text is cut at the window's edge";
+      EXPECT_LE(red.max.y, window->Pos.y + window->Size.y + test::kUiSlack)
+          << "the failure text is below the window's edge";
+      EXPECT_LE(red.max.x, window->Pos.x + window->Size.x + test::kUiSlack)
+          << "the failure text is cut at the window's edge";
     }
   }
 }
@@ -232,14 +235,14 @@ TEST_F(MainUiTest, ResizesPlaceThePanelsAfreshWithoutNewWindows) {
   EXPECT_EQ(ui.context()->Windows.Size, windows);
   const ImGuiWindow* keyboard = window_named("###keyboard_panel_window");
   ASSERT_NE(keyboard, nullptr);
-  EXPECT_NEAR(keyboard->Size.x, 735.25f, 1.0f);
-  EXPECT_NEAR(keyboard->Pos.x + keyboard->Size.x, 1920.0f - 8.0f, 1.0f);
-  EXPECT_NEAR(keyboard->Pos.y + keyboard->Size.y, 1080.0f - 8.0f, 1.0f)
+  EXPECT_NEAR(keyboard->Size.x, 735.25f, 1.0f + test::kUiSlack);
+  EXPECT_NEAR(keyboard->Pos.x + keyboard->Size.x, 1920.0f - 8.0f, 1.0f + test::kUiSlack);
+  EXPECT_NEAR(keyboard->Pos.y + keyboard->Size.y, 1080.0f - 8.0f, 1.0f + test::kUiSlack)
       << keyboard->Pos.x << "," << keyboard->Pos.y << " " << keyboard->Size.x << "x" << keyboard->Size.y;
   const ImGuiWindow* config = window_named("###config_panel_window");
   ASSERT_NE(config, nullptr);
-  EXPECT_FLOAT_EQ(config->Pos.x, 8.0f);
-  EXPECT_FLOAT_EQ(config->Pos.y, 8.0f);
+  EXPECT_NEAR(config->Pos.x, 8.0f, test::kUiSlack);
+  EXPECT_NEAR(config->Pos.y, 8.0f, test::kUiSlack);
 }
 
 // Between counter changes the user's own placement stays; a collapsed
@@ -255,7 +258,7 @@ TEST_F(MainUiTest, PanelStaysWhereTheUserPutItUntilTheCounterMoves) {
   pass();
   ImGuiWindow* window = window_named("###config_panel_window");
   ASSERT_NE(window, nullptr);
-  EXPECT_FLOAT_EQ(window->Pos.x, 300.0f);
+  EXPECT_NEAR(window->Pos.x, 300.0f, test::kUiSlack);
   EXPECT_TRUE(window->Collapsed);
   // Closed and opened again (F6 moves the counter on opening).
   state.config_panel_open = false;
@@ -266,7 +269,7 @@ TEST_F(MainUiTest, PanelStaysWhereTheUserPutItUntilTheCounterMoves) {
   pass();
   window = window_named("###config_panel_window");
   ASSERT_NE(window, nullptr);
-  EXPECT_FLOAT_EQ(window->Pos.x, 8.0f);
+  EXPECT_NEAR(window->Pos.x, 8.0f, test::kUiSlack);
   EXPECT_FALSE(window->Collapsed);
 }
 
@@ -301,9 +304,9 @@ TEST_F(MainUiTest, VirtualKeyboardReportsOnlyWhileOpen) {
   ImGuiWindow* window = window_named("###keyboard_panel_window");
   ASSERT_NE(window, nullptr);
   // ImGui keeps window sizes in whole pixels (rounded down).
-  EXPECT_NEAR(window->Size.x, 735.25f, 1.0f);
-  EXPECT_NEAR(window->Pos.x + window->Size.x, 1920.0f - 8.0f, 1.0f);
-  EXPECT_NEAR(window->Pos.y + window->Size.y, 1080.0f - 8.0f, 1.0f);
+  EXPECT_NEAR(window->Size.x, 735.25f, 1.0f + test::kUiSlack);
+  EXPECT_NEAR(window->Pos.x + window->Size.x, 1920.0f - 8.0f, 1.0f + test::kUiSlack);
+  EXPECT_NEAR(window->Pos.y + window->Size.y, 1080.0f - 8.0f, 1.0f + test::kUiSlack);
 }
 
 TEST_F(MainUiTest, MessageUntilItsExpiryThenRemoved) {
@@ -320,8 +323,9 @@ TEST_F(MainUiTest, DotOnlyWhenDueAndDrawnAfterTheMessage) {
   state.osd = OsdMessage{"Disk A: game.dsk", state.now + std::chrono::seconds(1)};
   ImDrawData* data = pass();
   const test::VertexBounds dot = test::colour_bounds(data, kActivityDot);
-  EXPECT_NEAR(dot.max.x, 788.0f, 0.51f);
-  EXPECT_NEAR(dot.min.y, 12.0f, 0.51f);
+  // The anti-aliased dot's opaque core is inset by half a pixel.
+  EXPECT_NEAR(dot.max.x, 788.0f, 0.5f + test::kUiSlack);
+  EXPECT_NEAR(dot.min.y, 12.0f, 0.5f + test::kUiSlack);
   EXPECT_TRUE(test::drew_colour(data, kOverlayPanelFill));
 }
 

@@ -56,21 +56,24 @@ TEST(OverlayDrawing, MessageBoxAndDotLandWhereTheGeometrySays) {
     draw_disk_dot(ImVec2(800, 600), 1.0f);
   });
   // Rounded shapes are anti-aliased: their opaque core is inset by half a pixel.
+  constexpr float inset = 0.5f + test::kUiSlack;
   const test::VertexBounds dot = test::colour_bounds(data, kActivityDot);
-  EXPECT_NEAR(dot.min.x, 772.0f, 0.51f);
-  EXPECT_NEAR(dot.max.x, 788.0f, 0.51f);
-  EXPECT_NEAR(dot.min.y, 12.0f, 0.51f);
-  EXPECT_NEAR(dot.max.y, 22.0f, 0.51f);
+  EXPECT_NEAR(dot.min.x, 772.0f, inset);
+  EXPECT_NEAR(dot.max.x, 788.0f, inset);
+  EXPECT_NEAR(dot.min.y, 12.0f, inset);
+  EXPECT_NEAR(dot.max.y, 22.0f, inset);
   const test::VertexBounds box = test::colour_bounds(data, kOverlayPanelFill);
-  EXPECT_NEAR(box.min.y, 24.0f, 0.51f);
-  EXPECT_NEAR((box.min.x + box.max.x) / 2, 400.0f, 0.01f);
-  // The text lies inside the margins (glyph quads may overhang by a pixel).
+  EXPECT_NEAR(box.min.y, 24.0f, inset);
+  EXPECT_NEAR((box.min.x + box.max.x) / 2, 400.0f, test::kUiSlack);
+  // The text lies inside the margins (glyph quads may overhang by a pixel
+  // and a half; the text's bottom sits right on that limit).
+  constexpr float overhang = 1.5f + test::kUiSlack;
   const test::VertexBounds text = test::colour_bounds(data, kConsoleText);
   ASSERT_GT(text.count, 0);
-  EXPECT_GE(text.min.x, box.min.x + 14.0f - 1.5f);
-  EXPECT_LE(text.max.x, box.max.x - 14.0f + 1.5f);
-  EXPECT_GE(text.min.y, box.min.y + 8.0f - 1.5f);
-  EXPECT_LE(text.max.y, box.max.y - 8.0f + 1.5f);
+  EXPECT_GE(text.min.x, box.min.x + 14.0f - overhang);
+  EXPECT_LE(text.max.x, box.max.x - 14.0f + overhang);
+  EXPECT_GE(text.min.y, box.min.y + 8.0f - overhang);
+  EXPECT_LE(text.max.y, box.max.y - 8.0f + overhang);
 }
 
 TEST(OverlayDrawing, QuickBarPanelIsTranslucentAtTheBottom) {
@@ -81,9 +84,9 @@ TEST(OverlayDrawing, QuickBarPanelIsTranslucentAtTheBottom) {
   };
   ui.frame(draw);
   const test::VertexBounds fill = test::colour_bounds(ui.frame(draw), kOverlayPanelFill);
-  EXPECT_FLOAT_EQ(fill.min.y, 600.0f - 34.0f);
-  EXPECT_FLOAT_EQ(fill.min.x, 0.0f);
-  EXPECT_FLOAT_EQ(fill.max.x, 800.0f);
+  EXPECT_NEAR(fill.min.y, 600.0f - 34.0f, test::kUiSlack);
+  EXPECT_NEAR(fill.min.x, 0.0f, test::kUiSlack);
+  EXPECT_NEAR(fill.max.x, 800.0f, test::kUiSlack);
 }
 
 }  // namespace

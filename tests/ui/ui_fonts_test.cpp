@@ -32,8 +32,8 @@ TEST(UiFonts, SizesAndDefaultFont) {
     EXPECT_FLOAT_EQ(ui_font(UiFont::Mono)->FontSize, kMonoFontPixels);
     // Monospace: every glyph advances the same.
     const ImFont* mono = ui_font(UiFont::Mono);
-    EXPECT_FLOAT_EQ(mono->CalcTextSizeA(mono->FontSize, FLT_MAX, 0.0f, "iiii").x,
-                    mono->CalcTextSizeA(mono->FontSize, FLT_MAX, 0.0f, "WWWW").x);
+    EXPECT_NEAR(mono->CalcTextSizeA(mono->FontSize, FLT_MAX, 0.0f, "iiii").x,
+                mono->CalcTextSizeA(mono->FontSize, FLT_MAX, 0.0f, "WWWW").x, test::kUiSlack);
   });
 }
 

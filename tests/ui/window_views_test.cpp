@@ -38,10 +38,10 @@ TEST(StatusView, FillsTheWindowWithTheOpaqueFrame) {
   ui.frame([] { status_view("a\n", "b\n"); });
   const test::VertexBounds fill =
       test::colour_bounds(ui.frame([] { status_view("a\n", "b\n"); }), kWindowPanelFill);
-  EXPECT_FLOAT_EQ(fill.min.x, 0.0f);
-  EXPECT_FLOAT_EQ(fill.min.y, 0.0f);
-  EXPECT_FLOAT_EQ(fill.max.x, 640.0f);
-  EXPECT_FLOAT_EQ(fill.max.y, 480.0f);
+  EXPECT_NEAR(fill.min.x, 0.0f, test::kUiSlack);
+  EXPECT_NEAR(fill.min.y, 0.0f, test::kUiSlack);
+  EXPECT_NEAR(fill.max.x, 640.0f, test::kUiSlack);
+  EXPECT_NEAR(fill.max.y, 480.0f, test::kUiSlack);
 }
 
 class ConsoleViewTest : public ::testing::Test {
@@ -76,13 +76,14 @@ TEST_F(ConsoleViewTest, InputRowAtTheBottomHistoryAboveIt) {
   EXPECT_GE(input_height, 20.0f);
   ImGuiWindow* list = history_window();
   ASSERT_NE(list, nullptr);
-  EXPECT_LE(list->Rect().Max.y, 480.0f - input_height);
+  EXPECT_LE(list->Rect().Max.y, 480.0f - input_height + test::kUiSlack);
   // Empty history: the central panel is still drawn, dark.
-  EXPECT_TRUE(test::drew_colour_in(data, kWindowPanelFill, ImVec2(0, 0), ImVec2(640, 10)));
+  EXPECT_TRUE(test::drew_colour_in(data, kWindowPanelFill, ImVec2(-test::kUiSlack, -test::kUiSlack),
+                                   ImVec2(640 + test::kUiSlack, 10)));
   // The prompt sits in the bottom panel.
   const test::VertexBounds prompt = test::colour_bounds(data, kConsoleText);
   ASSERT_GT(prompt.count, 0);
-  EXPECT_GT(prompt.min.y, 480.0f - input_height);
+  EXPECT_GT(prompt.min.y, 480.0f - input_height - test::kUiSlack);
 }
 
 TEST_F(ConsoleViewTest, FollowsNewLinesOnlyWhileAtTheEnd) {

@@ -1,11 +1,28 @@
 #include "support/ui/headless_ui.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "corvina/ui/ui_fonts.h"
 
 namespace corvina::test {
+namespace {
+
+// A number from the environment, read the same whatever the locale; 0 when
+// absent or not a number.
+template <typename Number>
+Number number_from_environment(const char* name) {
+  const char* text = std::getenv(name);
+  Number value{};
+  if (text == nullptr) return value;
+  const auto [end, error] = std::from_chars(text, text + std::strlen(text), value);
+  return error == std::errc() ? value : Number{};
+}
+
+}  // namespace
 
 HeadlessUi::HeadlessUi(ImVec2 display_size, float delta_time) {
   previous_ = ImGui::GetCurrentContext();
@@ -27,6 +44,8 @@ HeadlessUi::HeadlessUi(ImVec2 display_size, float delta_time) {
   io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(1)));
   // Away from every widget until a test moves it.
   io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+  vertex_jitter_ = number_from_environment<float>(kVertexJitterVariable);
+  jitter_pattern_ = std::max(1, number_from_environment<int>(kVertexJitterPatternVariable));
 }
 
 HeadlessUi::~HeadlessUi() {
@@ -100,7 +119,9 @@ ImDrawData* HeadlessUi::frame(const std::function<void()>& draw) {
     state.KeysDown[key] = false;
   }
   tapped_keys_.clear();
-  return ImGui::GetDrawData();
+  ImDrawData* data = ImGui::GetDrawData();
+  if (vertex_jitter_ != 0.0f) jitter_vertices(data, vertex_jitter_, jitter_pattern_);
+  return data;
 }
 
 void HeadlessUi::frames(int count, const std::function<void()>& draw) {
@@ -125,6 +146,24 @@ void for_each_vertex(const ImDrawData* data, Visit visit) {
 }
 
 }  // namespace
+
+void jitter_vertices(ImDrawData* data, float pixels, int pattern) {
+  if (data == nullptr || !data->Valid) return;
+  const int bit = (pattern - 1) % 3;
+  const bool reversed = ((pattern - 1) / 3) % 2 != 0;
+  std::vector<ImU32> colours;  // in order of first appearance
+  for (int list = 0; list < data->CmdListsCount; ++list) {
+    for (ImDrawVert& vertex : data->CmdLists[list]->VtxBuffer) {
+      auto known = std::find(colours.begin(), colours.end(), vertex.col);
+      if (known == colours.end()) known = colours.insert(colours.end(), vertex.col);
+      const auto number = static_cast<size_t>(known - colours.begin());
+      const bool forward = (((number >> bit) & 1) != 0) != reversed;
+      const float step = forward ? pixels : -pixels;
+      vertex.pos.x += step;
+      vertex.pos.y += step;
+    }
+  }
+}
 
 bool drew_colour(const ImDrawData* data, ImU32 colour) {
   return colour_bounds(data, colour).count > 0;

@@ -16,20 +16,45 @@
 // Keys: io.KeyMap maps each ImGuiKey_ to its own index in io.KeysDown, so a
 // test names keys as ImGuiKey_Enter, ImGuiKey_Tab...
 //
-//   corvina::test::HeadlessUi ui({800, 600});
-//   ui.type_text("h");
-//   ui.frame([&] { draw_console_input(input, history, sender); });
-//   ui.tap_key(ImGuiKey_Enter);
-//   ui.frame([&] { draw_console_input(input, history, sender); });
+// Positions out of the toolkit are not the same on every processor. Debian's
+// ImGui is built with SSE and takes the normals of its anti-aliased edges
+// from the approximate reciprocal square root (rsqrtss, relative error up to
+// 1.5 x 2^-12), whose low bits differ between processor makers and
+// generations: a vertex of an anti-aliased shape moves by up to a few
+// thousandths of a pixel from one machine to another (53.499981 in place of
+// 53.5 on a Xeon). So every check on a position or size that the toolkit
+// computed allows kUiSlack beyond what it means to allow, and is never
+// asserted exactly on its limit. The project's own arithmetic (the geometry
+// functions the views call) stays exact.
+//
+// To see that the checks hold without a second machine, the suite runs each
+// panel test binary six times more with CORVINA_UI_VERTEX_JITTER set to a
+// number of pixels and CORVINA_UI_VERTEX_JITTER_PATTERN to 1..6: frame()
+// then moves every vertex of its draw data by that much, down and right or
+// up and left, all vertices of one colour the same way. The colours are
+// numbered in the order they first appear in the frame; pattern p moves a
+// colour forward when bit (p - 1) % 3 of its number is set, patterns 4-6
+// the other way round. So any two of a frame's first eight colours move
+// apart in one pattern and towards each other in another, and every colour
+// moves both ways: a check that sits on its limit (a text's edge against its
+// box's, a fill against the window's edge) fails in one of the runs.
 #pragma once
 
 #include <imgui.h>
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <vector>
 
 namespace corvina::test {
+
+// What a check on a toolkit position or size allows beyond its meaning.
+inline constexpr float kUiSlack = 0.01f;
+
+// The checking runs' settings (tests/support/ui/ui_support.cmake).
+inline constexpr const char* kVertexJitterVariable = "CORVINA_UI_VERTEX_JITTER";
+inline constexpr const char* kVertexJitterPatternVariable = "CORVINA_UI_VERTEX_JITTER_PATTERN";
 
 class HeadlessUi {
  public:
@@ -66,7 +91,8 @@ class HeadlessUi {
 
   // One whole frame: NewFrame, draw(), Render(). Returns the frame's draw
   // data (valid until the next frame), for tests that look at what was
-  // drawn. Releases tapped keys afterwards.
+  // drawn, its vertices jittered when the run asks for it. Releases tapped
+  // keys afterwards.
   ImDrawData* frame(const std::function<void()>& draw);
   // Runs `count` frames with the same drawing.
   void frames(int count, const std::function<void()>& draw);
@@ -76,7 +102,13 @@ class HeadlessUi {
   ImGuiContext* previous_ = nullptr;
   std::vector<ImGuiKey> tapped_keys_;
   std::vector<int> clicked_buttons_;
+  float vertex_jitter_ = 0.0f;     // pixels, from kVertexJitterVariable
+  int jitter_pattern_ = 1;         // from kVertexJitterPatternVariable
 };
+
+// Moves every vertex of `data` by `pixels` (or its opposite) along both
+// axes, the way chosen by `pattern` (1-6) and its colour, as above.
+void jitter_vertices(ImDrawData* data, float pixels, int pattern);
 
 // Draw-data queries, for tests that check what a view drew.
 
