@@ -9,8 +9,9 @@
 
 namespace corvina {
 
-// The nine settings, in the order of the `crt` table's keys. Nothing checks
-// or clamps them: the shader copes with any value.
+// The nine settings, in the order of the `crt` table's keys. The renderer
+// passes them on as given; the front end keeps them within its sliders'
+// ranges, as one inf or nan among them turns the shader's picture black.
 struct CrtSettings {
   float mask_cell_px = 2.0f;         // width of one phosphor-mask column, output pixels
   float mask_min = 0.6f;             // brightness of the two unlit sub-pixels of a triad

@@ -1,5 +1,6 @@
 #include "corvina/app/app_state.h"
 
+#include "corvina/app/config_setting.h"
 #include "corvina/panels/preset_file_dialog.h"
 #include "installer/installer_environment.h"
 #include "installer/installer_worker.h"
@@ -20,7 +21,7 @@ AppState::AppState(Machine machine_in, std::optional<Autotype> autotype_in, bool
   file_dialog = file_dialog_from_environment();
   const Config& config = machine.config;
   disk_indicator_enabled = config.display.show_disk_access_indicator.value_or(true);
-  keyboard_size = config.keyboard.default_size_percent.value_or(DEFAULT_KEYBOARD_SIZE);
+  keyboard_size = keyboard_size_from_config(config.keyboard);
 }
 
 FrameBuffer new_frame_buffer() { return FrameBuffer{std::vector<uint8_t>(FRAME_BYTES, 0)}; }

@@ -25,6 +25,7 @@
 #include "corvina/input/key_hold.h"
 #include "corvina/panels/config_panel.h"
 #include "corvina/panels/file_dialog.h"
+#include "corvina/panels/general_tab.h"
 #include "corvina/panels/keyboard_panel.h"
 #include "gpu/crt_params.h"
 
@@ -32,9 +33,6 @@ namespace corvina {
 
 // The 800 x 600 RGB picture the main window shows, all black.
 FrameBuffer new_frame_buffer();
-
-// The virtual keyboard's default size when the configuration has none.
-inline constexpr float DEFAULT_KEYBOARD_SIZE = 0.33F;
 
 struct AppState {
   // Takes the machine and the typing over from start-up; the panels start as
@@ -64,7 +62,7 @@ struct AppState {
   bool disk_dot_due = false;
   CrtSettings ui_crt_settings;
   std::optional<CrtSettings> pending_crt_settings;
-  float keyboard_size = DEFAULT_KEYBOARD_SIZE;
+  float keyboard_size = KEYBOARD_SIZE_DEFAULT;
   std::optional<float> pending_keyboard_size;
 
   // Host key changes on their way to the matrix, each held long enough for

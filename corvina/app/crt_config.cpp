@@ -1,18 +1,19 @@
 #include "corvina/app/crt_config.h"
 
+#include <string>
+
+#include "corvina/app/config_setting.h"
+#include "corvina/panels/crt_tab.h"
+
 namespace corvina {
 
 CrtSettings crt_settings_from_config(const CrtConfig& crt) {
+  const CrtSettings defaults;
   CrtSettings settings;
-  settings.mask_cell_px = crt.mask_cell_px.value_or(2.0F);
-  settings.mask_min = crt.mask_min.value_or(0.6F);
-  settings.mask_strength = crt.mask_strength.value_or(0.35F);
-  settings.scanline_beam = crt.scanline_beam.value_or(9.0F);
-  settings.scanline_strength = crt.scanline_strength.value_or(0.6F);
-  settings.beam_bloom = crt.beam_bloom.value_or(0.66F);
-  settings.bright_boost = crt.bright_boost.value_or(1.6F);
-  settings.horizontal_blur = crt.horizontal_blur.value_or(0.65F);
-  settings.pixels_per_scanline = crt.pixels_per_scanline.value_or(2.0F);
+  for (const CrtSetting& setting : CRT_SETTINGS) {
+    settings.*setting.field = setting_from_config(std::string("crt.") + setting.key, crt.*setting.configured,
+                                                  setting.range, defaults.*setting.field);
+  }
   return settings;
 }
 

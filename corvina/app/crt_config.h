@@ -1,5 +1,7 @@
 // The CRT shader's settings as the configuration file's `crt` table gives
-// them at start, each absent key taking its default.
+// them at start: each absent key takes its default, and each present one is
+// brought into its slider's range (setting_from_config), so a hand-edited
+// inf or nan never reaches the shader.
 #pragma once
 
 #include "config/config.h"

@@ -10,9 +10,18 @@
 
 namespace corvina {
 
+// The values a slider offers, both ends included.
+struct SettingRange {
+  float min;
+  float max;
+};
+
 // `value` clamped to [min, max]; a non-finite value gives `fallback`. For
 // values that are about to be saved or divided by.
 float clamp_to_range(float value, float min, float max, float fallback);
+inline float clamp_to_range(float value, SettingRange range, float fallback) {
+  return clamp_to_range(value, range.min, range.max, fallback);
+}
 
 // ImGui::SliderFloat over *value, with typed values clamped to [min, max]
 // and a typed non-number refused (*value unchanged, no change reported).

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "base/applog.h"
+#include "base/check.h"
 #include "base/text_format.h"
 #include "config/config_save.h"
 #include "corvina/panels/clamped_slider.h"
@@ -14,26 +15,27 @@ namespace {
 struct CrtSlider {
   const char* label;
   float CrtSettings::*field;
-  float min;
-  float max;
 };
 
 // Screen order, which is not the field order (strength before minimum).
 constexpr CrtSlider kSliders[] = {
-    {"Mask cell size (px)", &CrtSettings::mask_cell_px, 0.5f, 4.0f},
-    {"Mask strength", &CrtSettings::mask_strength, 0.0f, 1.0f},
-    {"Mask min brightness", &CrtSettings::mask_min, 0.0f, 1.0f},
-    {"Scanline beam width", &CrtSettings::scanline_beam, 1.0f, 24.0f},
-    {"Scanline strength", &CrtSettings::scanline_strength, 0.0f, 1.0f},
-    {"Beam bloom (bright)", &CrtSettings::beam_bloom, 0.05f, 1.0f},
-    {"Brightness boost", &CrtSettings::bright_boost, 1.0f, 2.5f},
-    {"Horizontal blur (px)", &CrtSettings::horizontal_blur, 0.0f, 1.0f},
+    {"Mask cell size (px)", &CrtSettings::mask_cell_px},
+    {"Mask strength", &CrtSettings::mask_strength},
+    {"Mask min brightness", &CrtSettings::mask_min},
+    {"Scanline beam width", &CrtSettings::scanline_beam},
+    {"Scanline strength", &CrtSettings::scanline_strength},
+    {"Beam bloom (bright)", &CrtSettings::beam_bloom},
+    {"Brightness boost", &CrtSettings::bright_boost},
+    {"Horizontal blur (px)", &CrtSettings::horizontal_blur},
 };
 
-// The scanline slider's range, in real scanlines per CPC pixel row; the
-// setting it writes, 2 / ratio, stays within the same bounds.
-constexpr float kScanlineRatioMin = 0.5f;
-constexpr float kScanlineRatioMax = 4.0f;
+SettingRange range_of(float CrtSettings::*field) {
+  for (const CrtSetting& setting : CRT_SETTINGS) {
+    if (setting.field == field) return setting.range;
+  }
+  CHECK(false && "every CRT slider's field is one of CRT_SETTINGS");
+  return {};
+}
 
 // ImGui 1.86 has 16-bit characters, so the target emoji is drawn: two rings
 // and a centre dot in the space left at the start of the button's label.
@@ -65,7 +67,8 @@ void draw_scanline_ratio_slider(CrtSettings& settings) {
   ImGui::SetNextItemWidth(ImGui::GetFontSize() * 7.0f);
   // Clamped, so a typed 0 or -1 never becomes an infinite or negative
   // setting.
-  if (clamped_slider_float("Real scanlines per CPC pixel row", &ratio, kScanlineRatioMin, kScanlineRatioMax)) {
+  if (clamped_slider_float("Real scanlines per CPC pixel row", &ratio, SCANLINE_RATIO_RANGE.min,
+                           SCANLINE_RATIO_RANGE.max)) {
     settings.pixels_per_scanline = 2.0f / ratio;
   }
   ImGui::SameLine();
@@ -80,12 +83,9 @@ void draw_scanline_ratio_slider(CrtSettings& settings) {
 CrtSettings crt_settings_in_range(const CrtSettings& settings) {
   const CrtSettings defaults;
   CrtSettings checked = settings;
-  for (const CrtSlider& slider : kSliders) {
-    checked.*slider.field =
-        clamp_to_range(settings.*slider.field, slider.min, slider.max, defaults.*slider.field);
+  for (const CrtSetting& setting : CRT_SETTINGS) {
+    checked.*setting.field = clamp_to_range(settings.*setting.field, setting.range, defaults.*setting.field);
   }
-  checked.pixels_per_scanline = clamp_to_range(settings.pixels_per_scanline, 2.0f / kScanlineRatioMax,
-                                               2.0f / kScanlineRatioMin, defaults.pixels_per_scanline);
   return checked;
 }
 
@@ -128,7 +128,8 @@ void draw_crt_buttons(const ConfigPanelState& state, CrtSettings& settings) {
 
 void draw_crt_shader_tab(ConfigPanelState& state, CrtSettings& settings) {
   for (const CrtSlider& slider : kSliders) {
-    clamped_slider_float(slider.label, &(settings.*slider.field), slider.min, slider.max);
+    const SettingRange range = range_of(slider.field);
+    clamped_slider_float(slider.label, &(settings.*slider.field), range.min, range.max);
   }
   draw_scanline_ratio_slider(settings);
   ImGui::Checkbox("Enable at startup", &state.crt_enabled_at_startup);

@@ -170,7 +170,7 @@ GeneralDefaults general_defaults(const Machine& machine, ZoomLevel zoom, bool di
   defaults.display.show_disk_access_indicator = disk_indicator_enabled;
   // Only a size the slider can show is saved, whatever reached the copy.
   defaults.keyboard.default_size_percent =
-      clamp_to_range(keyboard_size, KEYBOARD_SIZE_MIN, KEYBOARD_SIZE_MAX, KEYBOARD_SIZE_FALLBACK);
+      clamp_to_range(keyboard_size, KEYBOARD_SIZE_RANGE, KEYBOARD_SIZE_DEFAULT);
   return defaults;
 }
 
@@ -264,8 +264,8 @@ void draw_general_tab(ConfigPanelState& state, const ConfigPanelFrame& frame) {
   ImGui::Text("Current zoom: %s", zoom_config_text(frame.zoom));
   float size_percent = frame.keyboard_size * 100.0f;
   ImGui::SetNextItemWidth(ImGui::GetFontSize() * 10.0f);
-  if (clamped_slider_float("##keyboard_size", &size_percent, KEYBOARD_SIZE_MIN * 100.0f,
-                           KEYBOARD_SIZE_MAX * 100.0f, "%.0f %%")) {
+  if (clamped_slider_float("##keyboard_size", &size_percent, KEYBOARD_SIZE_RANGE.min * 100.0f,
+                           KEYBOARD_SIZE_RANGE.max * 100.0f, "%.0f %%")) {
     frame.keyboard_size = size_percent / 100.0f;
   }
   ImGui::SameLine();

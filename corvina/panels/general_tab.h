@@ -9,6 +9,7 @@
 
 #include "config/config.h"
 #include "config/config_save.h"
+#include "corvina/panels/clamped_slider.h"
 #include "corvina/panels/config_panel.h"
 
 namespace corvina {
@@ -16,11 +17,10 @@ namespace corvina {
 void draw_general_tab(ConfigPanelState& state, const ConfigPanelFrame& frame);
 
 // The virtual keyboard size slider's range, as fractions of the window
-// height, and the configuration's default that replaces a size that is not
-// a number when it is saved.
-inline constexpr float KEYBOARD_SIZE_MIN = 0.1f;
-inline constexpr float KEYBOARD_SIZE_MAX = 1.0f;
-inline constexpr float KEYBOARD_SIZE_FALLBACK = 0.33f;
+// height (the slider shows them as 10 to 100 %), and the size used when the
+// configuration has none or one that is not a number.
+inline constexpr SettingRange KEYBOARD_SIZE_RANGE{0.1f, 1.0f};
+inline constexpr float KEYBOARD_SIZE_DEFAULT = 0.33f;
 
 // The six tables "Save as defaults" writes, from the values in force (the
 // keyboard size clamped to its slider's range).

@@ -9,3 +9,8 @@ endif()
 if(CORVINA_TEST_TARGET MATCHES "_slow$")
   target_sources(${CORVINA_TEST_TARGET} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app/program_harness.cpp)
 endif()
+# The harness includes Xlib, whose macros (None, Status, ...) break any
+# front-end header that comes after it in the same unity batch; which files
+# share a batch shifts whenever a test file is added, so it is kept out.
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/app/program_harness.cpp
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

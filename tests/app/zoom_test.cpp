@@ -73,20 +73,21 @@ TEST(CrtSettingsFromConfig, AbsentKeysTakeTheirDefaults) {
 
 TEST(CrtSettingsFromConfig, EachKeyLandsInItsOwnField) {
   CrtConfig crt;
-  crt.mask_cell_px = 1;
-  crt.mask_min = 2;
-  crt.mask_strength = 3;
+  // Distinct values, each within its slider's range.
+  crt.mask_cell_px = 1.5F;
+  crt.mask_min = 0.2F;
+  crt.mask_strength = 0.3F;
   crt.scanline_beam = 4;
-  crt.scanline_strength = 5;
-  crt.beam_bloom = 6;
-  crt.bright_boost = 7;
-  crt.horizontal_blur = 8;
-  crt.pixels_per_scanline = 9;
+  crt.scanline_strength = 0.5F;
+  crt.beam_bloom = 0.6F;
+  crt.bright_boost = 1.7F;
+  crt.horizontal_blur = 0.8F;
+  crt.pixels_per_scanline = 0.9F;
   crt.enabled_at_startup = true;
   const CrtSettings s = crt_settings_from_config(crt);
   EXPECT_EQ((std::vector<float>{s.mask_cell_px, s.mask_min, s.mask_strength, s.scanline_beam, s.scanline_strength,
                                 s.beam_bloom, s.bright_boost, s.horizontal_blur, s.pixels_per_scanline}),
-            (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+            (std::vector<float>{1.5F, 0.2F, 0.3F, 4, 0.5F, 0.6F, 1.7F, 0.8F, 0.9F}));
   EXPECT_TRUE(crt_enabled_at_startup(crt));
   crt.enabled_at_startup = false;
   EXPECT_FALSE(crt_enabled_at_startup(crt));
