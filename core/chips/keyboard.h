@@ -50,6 +50,7 @@ struct MatrixPosition {
 };
 
 inline constexpr MatrixPosition CPC_SHIFT = {2, 5};
+inline constexpr MatrixPosition CPC_CONTROL = {2, 7};
 
 // The one or two matrix positions that a host key drives.
 struct HostKeyPositions {

@@ -12,12 +12,19 @@
 // - it is a press and its key, released before, has been up for two frames:
 //   the firmware counts a key as let go only when two scans in a row found
 //   it up (measured with the French ROM at BASIC's prompt: a letter let go
-//   for one frame between two presses came out once);
-// and everything behind a waiting change waits too, so typed text keeps its
-// order (a release and the next key's press may share a frame: the firmware
-// takes them in that order). Time is the emulation's: the waiting changes
-// are applied as the slices run, and nothing moves while the machine is
-// stopped.
+//   for one frame between two presses came out once).
+// A press also waits until the CPC Shift and Control have been up for a
+// whole frame since either last went up: the firmware reads them as held
+// while the scan before found them down, so a key that came down in the
+// frame Shift went up was typed shifted ("8-3" came out "8_3" from typing
+// tools, on-screen keyboards and remote desktops, which send Shift, its key
+// and the next key with no time between them). Everything behind a waiting
+// change waits too, so typed text keeps its order (a release and the next
+// key's press may share a frame: the firmware takes them in that order). A
+// layout key whose CPC key the core presses later, behind a change of the CPC
+// Shift, counts as down from then. Time is the emulation's: the waiting
+// changes are applied as the slices run, and nothing moves while the machine
+// is stopped.
 #pragma once
 
 #include <SDL2/SDL_events.h>
@@ -25,6 +32,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 namespace corvina {
 
@@ -40,12 +48,13 @@ struct HostKeyQueue {
   struct LastChange {
     bool known = false;
     bool pressed = false;
-    uint64_t at = 0;  // `clock` when it reached the matrix
+    uint64_t at = 0;  // `clock` when it reached the matrix (may be ahead)
   };
 
   uint64_t clock = 0;                    // T-states run since the loop began
   std::deque<SDL_KeyboardEvent> waiting;  // not applied yet, in arrival order
   std::array<LastChange, SDL_NUM_SCANCODES> keys{};  // by scancode
+  std::optional<uint64_t> modifier_up_at;  // `clock` when the CPC Shift or Control last went up
 };
 
 // A key event already routed to the CPC (a press from the main window with

@@ -1,6 +1,7 @@
 // Host key changes wait until the firmware's once-a-frame keyboard scan has
 // seen the change before: a tap shorter than a frame stays pressed for one,
-// a doubled letter is released for one in between, and whatever arrives
+// a doubled letter is released for one in between, a key after a Shift
+// chord waits until the firmware has let Shift go, and whatever arrives
 // behind a waiting change keeps its place. Checked on the matrix, then with
 // the real firmware typing whole batches of text.
 #include "corvina/input/key_hold.h"
@@ -105,7 +106,10 @@ TEST_F(KeyHold, ADoubledLetterIsReleasedForTwoFramesBetweenItsPresses) {
   }
 }
 
-TEST_F(KeyHold, ShiftAndItsKeyGoDownAndUpTogether) {
+// As typing tools send a capital: Shift and the key down together, Shift and
+// the key up together and the next key down at once. The firmware still
+// reads Shift as held in the frame after it went up, so the next key waits.
+TEST_F(KeyHold, TheKeyAfterAShiftChordWaitsAFrameForShiftToBeLetGo) {
   const uint16_t shift = KMOD_LSHIFT;
   SDL_KeyboardEvent shift_down{};
   shift_down.type = SDL_KEYDOWN;
@@ -113,14 +117,20 @@ TEST_F(KeyHold, ShiftAndItsKeyGoDownAndUpTogether) {
   SDL_KeyboardEvent shift_up = shift_down;
   shift_up.type = SDL_KEYUP;
   shift_up.keysym.mod = KMOD_NONE;
-  queue({shift_down, key(SDL_KEYDOWN, 'a', shift), key(SDL_KEYUP, 'a', shift), shift_up});
+  queue({shift_down, key(SDL_KEYDOWN, 'a', shift)});
   const MatrixPosition cpc_shift = HOST_KEY_MATRIX[47].positions[0];
   const auto shift_pressed = [&] { return (machine_.psg.keyboard_matrix[cpc_shift.row] & (1U << cpc_shift.bit)) == 0; };
   EXPECT_TRUE(shift_pressed());
   EXPECT_TRUE(pressed('a'));
   run(KEY_HOLD_TSTATES);
+  queue({shift_up, up('a'), down('b')});
   EXPECT_FALSE(shift_pressed());
   EXPECT_FALSE(pressed('a'));
+  EXPECT_FALSE(pressed('b')) << "the firmware would read it with Shift";
+  run(KEY_HOLD_TSTATES - 4);
+  EXPECT_FALSE(pressed('b'));
+  run(4);
+  EXPECT_TRUE(pressed('b'));
 }
 
 TEST_F(KeyHold, RepeatsKeepTheTimeOfTheFirstPress) {
@@ -149,6 +159,39 @@ TEST_F(KeyHold, UnidentifiedKeysAreDropped) {
   queue({no_symbol});
   EXPECT_TRUE(queue_.waiting.empty());
   EXPECT_EQ(down_of("ab"), "");
+}
+
+// What SDL reports for the key of a French (AZERTY) host keyboard that
+// types `c`: the physical key, its keycode, and whether Shift goes with it.
+struct FrenchHostKey {
+  SDL_Scancode scancode;
+  SDL_Keycode keycode;
+  bool shift;
+};
+
+FrenchHostKey french_host_key(char c) {
+  if (c >= 'A' && c <= 'Z') {
+    FrenchHostKey letter = french_host_key(static_cast<char>(c - 'A' + 'a'));
+    letter.shift = true;
+    return letter;
+  }
+  if (c >= '1' && c <= '9') return {static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (c - '1')), c, true};
+  switch (c) {
+    case '0': return {SDL_SCANCODE_0, SDLK_0, true};
+    case 'a': return {SDL_SCANCODE_Q, SDLK_a, false};
+    case 'z': return {SDL_SCANCODE_W, SDLK_z, false};
+    case 'q': return {SDL_SCANCODE_A, SDLK_q, false};
+    case 'm': return {SDL_SCANCODE_SEMICOLON, SDLK_m, false};
+    case 'w': return {SDL_SCANCODE_Z, SDLK_w, false};
+    case ' ': return {SDL_SCANCODE_SPACE, SDLK_SPACE, false};
+    case '=': return {SDL_SCANCODE_EQUALS, SDLK_EQUALS, false};
+    case ':': return {SDL_SCANCODE_PERIOD, SDLK_COLON, false};
+    case ';': return {SDL_SCANCODE_COMMA, SDLK_SEMICOLON, false};
+    case ',': return {SDL_SCANCODE_M, SDLK_COMMA, false};
+    case '"': return {SDL_SCANCODE_3, SDLK_3, false};
+    case '_': return {SDL_SCANCODE_8, SDLK_8, false};
+    default: return {static_cast<SDL_Scancode>(SDL_SCANCODE_A + (c - 'a')), c, false};
+  }
 }
 
 // The firmware itself at BASIC's prompt: the text's key events, batched as
@@ -204,6 +247,35 @@ class KeyHoldTyping : public ::testing::Test {
     }
   }
 
+  // As xdotool types on a French host, `frames_per_key` frames a key (one
+  // at 40 ms a key): a character's events, Shift included, go down in one
+  // batch, and up in the next one, before the next character's.
+  void type_as_tool(const std::string& text, int frames_per_key) {
+    const auto event = [](uint32_t type, SDL_Scancode scancode, SDL_Keycode keycode, bool shift) {
+      SDL_KeyboardEvent e{};
+      e.type = type;
+      e.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.keysym = {scancode, keycode, static_cast<uint16_t>(shift ? KMOD_LSHIFT : KMOD_NONE), 0};
+      return e;
+    };
+    std::vector<std::vector<SDL_KeyboardEvent>> batches(text.size() + 1);
+    for (size_t i = 0; i < text.size(); ++i) {
+      const FrenchHostKey host = french_host_key(text[i]);
+      if (host.shift) batches[i].push_back(event(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true));
+      batches[i].push_back(event(SDL_KEYDOWN, host.scancode, host.keycode, host.shift));
+      // SDL reports Shift up first, and both without Shift.
+      if (host.shift) batches[i + 1].push_back(event(SDL_KEYUP, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, false));
+      batches[i + 1].push_back(event(SDL_KEYUP, host.scancode, host.keycode, false));
+    }
+    for (const std::vector<SDL_KeyboardEvent>& batch : batches) {
+      for (const SDL_KeyboardEvent& e : batch) queue_host_key(queue_, *machine_, e);
+      for (int frame = 0; frame < frames_per_key; ++frame) {
+        advance_host_keys(queue_, *machine_, run_frame(*machine_));
+      }
+    }
+    for (int frame = 0; frame < 100; ++frame) advance_host_keys(queue_, *machine_, run_frame(*machine_));
+  }
+
   std::optional<std::filesystem::path> os_;
   std::optional<std::filesystem::path> amsdos_;
   std::optional<test::ScreenFont> font_;
@@ -223,6 +295,22 @@ TEST_F(KeyHoldTyping, TextArrivesWholeAndInOrderHoweverItIsBatched) {
     type(text, per_batch);
     // The cursor block after the text reads as "?".
     EXPECT_TRUE(has_row(text + "?")) << test::screen_text_block(*machine_, *font_);
+  }
+}
+
+// Shift chords with no time around them, as xdotool, on-screen keyboards
+// and remote desktops send them, each followed at once by a key that Shift
+// would change; "_" is the French host's 8 key alone, which the CPC types as
+// Shift with "-".
+TEST_F(KeyHoldTyping, ShiftChordsOfATypingToolTypeWhatTheyShow) {
+  for (const char* text : {"FOR I=1 TO 5:PRINT I;", "x_y,8_Z\"a"}) {
+    for (const int frames_per_key : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << text << ", " << frames_per_key << " frame(s) a key");
+      boot_to_ready();
+      if (HasFatalFailure()) return;
+      type_as_tool(text, frames_per_key);
+      EXPECT_TRUE(has_row(std::string(text) + "?")) << test::screen_text_block(*machine_, *font_);
+    }
   }
 }
 
