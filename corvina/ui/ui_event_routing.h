@@ -53,7 +53,7 @@ SDL_Event ui_event_for_window(const SDL_Event& event, uint32_t window_id);
 // What a context's one-line input (the console's, the quick command bar's)
 // is doing in this frame, as far as typing into it goes.
 enum class UiInputLine {
-  Ready,        // has the keyboard focus, or there is no line (typing goes to ImGui as it comes)
+  Ready,        // has the keyboard focus, or the context has no such line
   TakingFocus,  // asked for the focus and does not have it yet
   Closed,       // not drawn: its window or panel is closed
 };
@@ -69,7 +69,7 @@ enum class UiInputLine {
 // - characters and keys that arrive while a field is not active are gone,
 //   and a field given the focus by code becomes active only one frame later
 //   and drops what is typed in that frame: the keys typed just after Return,
-//   F10 or F11 were lost.
+//   F10 or F11 would go nowhere.
 // So a release waits for the next frame when its press went in this one, a
 // frame's events end after an editing key or a button press (the rest wait
 // for the next frame), and while the context's line is taking the focus
