@@ -41,7 +41,7 @@ std::string program_path() {
 }
 
 void ProgramWithRomsTest::SetUp() {
-  if (program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
+  if (program_path().empty()) CORVINA_SKIP_UNLESS_CI("the corvina program is not built");
   const std::optional<std::filesystem::path> os = find_testdata("roms/cpc6128fr.rom");
   const std::optional<std::filesystem::path> amsdos = find_testdata("roms/amsdos.rom");
   if (!os || !amsdos) {

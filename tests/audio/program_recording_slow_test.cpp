@@ -35,7 +35,7 @@ size_t samples_after_first_sound(const std::vector<float>& samples) {
 }
 
 TEST(ProgramRecording, CopyTakenMidRunIsValidAndPeaksAtTheBasicTone) {
-  if (test::command_output("command -v soxi").empty()) GTEST_SKIP() << "soxi (sox) not installed";
+  if (test::command_output("command -v soxi").empty()) CORVINA_SKIP_UNLESS_CI("soxi not installed (Debian package sox)");
   test::TempHome home;
   if (!test::install_test_roms(home)) {
     if (test::running_in_ci()) FAIL() << "ROMs missing from the test data";

@@ -302,7 +302,7 @@ TEST(KeyboardWindow, ClickingPrint7AndReturnMakesBasicPrint7) {
 
 #else
 
-TEST(KeyboardWindow, ClickingPrint7AndReturnMakesBasicPrint7) { GTEST_SKIP() << "the corvina program is not built"; }
+TEST(KeyboardWindow, ClickingPrint7AndReturnMakesBasicPrint7) { CORVINA_SKIP_UNLESS_CI("the corvina program is not built"); }
 
 #endif
 

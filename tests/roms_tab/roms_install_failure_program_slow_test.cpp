@@ -63,7 +63,7 @@ RedRows red_pixels(const test::WindowPicture& picture) {
 }
 
 TEST(RomsInstallFailureProgram, TheFailureTextShowsInsideTheWindowWithoutScrolling) {
-  if (test::program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
+  if (test::program_path().empty()) CORVINA_SKIP_UNLESS_CI("the corvina program is not built");
   test::TempHome home(true);
   CORVINA_REQUIRE_XVFB(display);
   // Nothing listens on port 1: the download fails as soon as it starts.
