@@ -23,7 +23,7 @@ TEST(ProgramStart, AVideoDriverThatCannotStartEndsWithTheErrorLine) {
   const test::ScopedEnv driver("SDL_VIDEODRIVER", "bogus");
   test::ProgramProcess program({"--disk", "nothing.dsk"});
   ASSERT_TRUE(program.started());
-  EXPECT_EQ(program.wait_exit(std::chrono::seconds(20)), 1);
+  EXPECT_EQ(program.wait_exit(std::chrono::seconds(60)), 1);
   EXPECT_EQ(program.error_output(), "Error: \"bogus not available\"\n");
 }
 

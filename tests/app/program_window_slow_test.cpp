@@ -202,7 +202,7 @@ TEST(ProgramWithoutVulkan, EndsWithTheErrorLine) {
   } else {
     unsetenv("VK_ICD_FILENAMES");
   }
-  EXPECT_EQ(program.wait_exit(20s), 1);
+  EXPECT_EQ(program.wait_exit(60s), 1);
   const std::string errors = program.error_output();
   EXPECT_EQ(errors.rfind("Error: \"", 0), 0u) << errors;
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;

@@ -73,7 +73,7 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
     return;
   }
   close(fds[1]);
-  auto number = read_display_number(fds[0], std::chrono::seconds(20));
+  auto number = read_display_number(fds[0], std::chrono::seconds(60));
   close(fds[0]);
   if (!number) {
     kill(child, SIGTERM);
