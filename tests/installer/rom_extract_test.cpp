@@ -213,8 +213,11 @@ TEST(RomExtract, WrittenRomsAreReadableAndWritableByTheirOwner) {
     EXPECT_EQ(file_bytes(dest), f.os);
   }
   // A new file is readable and writable by its owner too, even under a
-  // umask that would take that away.
+  // umask that would take that away. The folder is made first: under that
+  // umask a new folder would have no write permission, which only root could
+  // write into.
   Fixture f;
+  std::filesystem::create_directories(f.rom_dir);
   const mode_t old_umask = ::umask(0277);
   auto result = extract_rom_files(build_zip({{"CPC6128.ROM", f.os}, {"CPCADOS.ROM", f.amsdos}}), SYSTEM_ENTRIES,
                                   f.rom_dir);
