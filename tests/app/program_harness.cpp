@@ -41,7 +41,7 @@ std::string program_path() {
 }
 
 void ProgramWithRomsTest::SetUp() {
-  if (program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
+  if (program_path().empty()) CORVINA_SKIP_UNLESS_CI("the corvina program is not built");
   const std::optional<std::filesystem::path> os = find_testdata("roms/cpc6128fr.rom");
   const std::optional<std::filesystem::path> amsdos = find_testdata("roms/amsdos.rom");
   if (!os || !amsdos) {
@@ -56,8 +56,8 @@ void ProgramWithRomsTest::SetUp() {
 }
 
 ProgramProcess::ProgramProcess(const std::vector<std::string>& args, ChildOptions options) {
-  char stderr_template[] = "/tmp/corvina-program-stderr-XXXXXX";
-  const int stderr_fd = mkstemp(stderr_template);
+  std::string stderr_template = (std::filesystem::temp_directory_path() / "corvina-program-stderr-XXXXXX").string();
+  const int stderr_fd = mkstemp(stderr_template.data());
   if (stderr_fd < 0) return;
   stderr_path_ = stderr_template;
   std::vector<std::string> argv = {program_path()};

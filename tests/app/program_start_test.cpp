@@ -12,17 +12,18 @@
 #include "program_harness.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/testdata.h"
 
 namespace corvina {
 namespace {
 
 TEST(ProgramStart, AVideoDriverThatCannotStartEndsWithTheErrorLine) {
-  if (test::program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
+  if (test::program_path().empty()) CORVINA_SKIP_UNLESS_CI("the corvina program is not built");
   test::TempHome home(true);
   const test::ScopedEnv driver("SDL_VIDEODRIVER", "bogus");
   test::ProgramProcess program({"--disk", "nothing.dsk"});
   ASSERT_TRUE(program.started());
-  EXPECT_EQ(program.wait_exit(std::chrono::seconds(20)), 1);
+  EXPECT_EQ(program.wait_exit(std::chrono::seconds(60)), 1);
   EXPECT_EQ(program.error_output(), "Error: \"bogus not available\"\n");
 }
 

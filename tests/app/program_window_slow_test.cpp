@@ -163,7 +163,7 @@ TEST_F(ProgramWindow, RunsTheGameFromTheDisk) {
 // Without ROMs the program still runs (the configuration panel offers the
 // installer) and ends normally.
 TEST(ProgramWithoutRoms, RunsAndEndsNormally) {
-  if (test::program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
+  if (test::program_path().empty()) CORVINA_SKIP_UNLESS_CI("the corvina program is not built");
   CORVINA_REQUIRE_XVFB(display);
   test::TempHome home(true);
   test::ProgramProcess program({});
@@ -190,7 +190,7 @@ TEST(ProgramWithoutRoms, RunsAndEndsNormally) {
 
 // Without a Vulkan driver the set-up fails: the error line, status 1.
 TEST(ProgramWithoutVulkan, EndsWithTheErrorLine) {
-  if (test::program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
+  if (test::program_path().empty()) CORVINA_SKIP_UNLESS_CI("the corvina program is not built");
   CORVINA_REQUIRE_XVFB(display);
   test::TempHome home(true);
   const char* old = std::getenv("VK_ICD_FILENAMES");
@@ -202,7 +202,7 @@ TEST(ProgramWithoutVulkan, EndsWithTheErrorLine) {
   } else {
     unsetenv("VK_ICD_FILENAMES");
   }
-  EXPECT_EQ(program.wait_exit(20s), 1);
+  EXPECT_EQ(program.wait_exit(60s), 1);
   const std::string errors = program.error_output();
   EXPECT_EQ(errors.rfind("Error: \"", 0), 0u) << errors;
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;

@@ -40,7 +40,7 @@ void expect_a_quiet_normal_run() {
 class ProgramAudioStart : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (test::program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
+    if (test::program_path().empty()) CORVINA_SKIP_UNLESS_CI("the corvina program is not built");
     test::install_test_roms(home);  // a normal run; without them the ROM installer opens, which changes nothing here
   }
   test::TempHome home;

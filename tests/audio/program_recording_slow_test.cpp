@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include "support/child_process.h"
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -34,8 +36,23 @@ size_t samples_after_first_sound(const std::vector<float>& samples) {
   return 0;
 }
 
+// Copies the recording; true when no block was added while the copy was
+// taken. A copy that overlaps a block's data and the header rewritten after
+// it holds a header of one moment and data of another, which no moment of
+// the file ever was (a busy machine makes that overlap likely).
+bool copy_of_one_moment(const fs::path& from, const fs::path& to) {
+  struct stat before {};
+  struct stat after {};
+  if (::stat(from.c_str(), &before) != 0) return false;
+  std::error_code error;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+  if (error || ::stat(from.c_str(), &after) != 0) return false;
+  return before.st_size == after.st_size && before.st_mtim.tv_sec == after.st_mtim.tv_sec &&
+         before.st_mtim.tv_nsec == after.st_mtim.tv_nsec;
+}
+
 TEST(ProgramRecording, CopyTakenMidRunIsValidAndPeaksAtTheBasicTone) {
-  if (test::command_output("command -v soxi").empty()) GTEST_SKIP() << "soxi (sox) not installed";
+  if (test::command_output("command -v soxi").empty()) CORVINA_SKIP_UNLESS_CI("soxi not installed (Debian package sox)");
   test::TempHome home;
   if (!test::install_test_roms(home)) {
     if (test::running_in_ci()) FAIL() << "ROMs missing from the test data";
@@ -61,7 +78,7 @@ TEST(ProgramRecording, CopyTakenMidRunIsValidAndPeaksAtTheBasicTone) {
     if (!fs::exists(wav)) continue;
     const auto samples = test::read_wav_samples(wav);
     if (samples && samples_after_first_sound(*samples) > 44'100 / 2) {
-      copied = fs::copy_file(wav, copy);
+      copied = copy_of_one_moment(wav, copy);
     }
   }
   ::kill(pid, SIGTERM);  // SDL turns it into a quit event

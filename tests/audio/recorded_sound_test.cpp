@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -135,11 +136,16 @@ class StandardErrorCapture {
   int saved_ = -1;
 };
 
-// SDL's ALSA driver on a machine without a sound card (as the test machines
-// are): alsa-lib's complaints are in the log, not on the standard error
-// stream, which is kept for the one fatal error line.
+// SDL's ALSA driver on a machine without a sound card: alsa-lib's complaints
+// are in the log, not on the standard error stream, which is kept for the one
+// fatal error line. alsa-lib is given a configuration whose only card does
+// not exist, so a machine that has a sound card looks like one without.
 TEST(SdlAudioDevice, WithoutASoundCardAlsaLibSpeaksToTheLogNotToStandardError) {
   test::TempDir dir;
+  const fs::path alsa_config = dir.path() / "alsa.conf";
+  std::ofstream(alsa_config) << "pcm.!default { type hw card \"no_such_card\" }\n"
+                                 "ctl.!default { type hw card \"no_such_card\" }\n";
+  test::EnvironmentVariable config("ALSA_CONFIG_PATH", alsa_config.string());
   test::EnvironmentVariable driver("SDL_AUDIODRIVER", "alsa");
   take_log_messages();
   StandardErrorCapture errors(dir.path() / "stderr.txt");
@@ -148,7 +154,7 @@ TEST(SdlAudioDevice, WithoutASoundCardAlsaLibSpeaksToTheLogNotToStandardError) {
   close_audio_output(audio);
   const std::string error_text = errors.release();
   const std::vector<std::string> log = take_log_messages();
-  if (opened) GTEST_SKIP() << "this machine has a sound card";
+  ASSERT_FALSE(opened) << "alsa-lib found a card that does not exist";
   EXPECT_EQ(error_text, "");
   ASSERT_GE(log.size(), 2U);
   EXPECT_TRUE(test::starts_with(log.front(), "ALSA lib ")) << ::testing::PrintToString(log);

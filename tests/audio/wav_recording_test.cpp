@@ -59,13 +59,13 @@ class FileSizeLimit {
   void (*old_handler_)(int);
 };
 
-// Runs `open` (which opens `path`), given up on after 10 s: an open of a
+// Runs `open` (which opens `path`), given up on after 60 s: an open of a
 // FIFO that waits for a reader is then released by one, so the test fails
 // instead of hanging.
 template <class Open>
 auto open_without_waiting(const fs::path& path, Open open) -> std::optional<decltype(open())> {
   std::future<decltype(open())> opened = std::async(std::launch::async, open);
-  if (opened.wait_for(10s) == std::future_status::ready) return opened.get();
+  if (opened.wait_for(60s) == std::future_status::ready) return opened.get();
   const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
   opened.wait();
   if (reader >= 0) ::close(reader);

@@ -77,9 +77,14 @@ TEST(ConsoleRom, DisassemblesTheFirmwareEntry) {
   EXPECT_NE(console(machine, "m 0x0000").find("(ROM Low)    RAM: 00"), std::string::npos);
 }
 
+// The console splits its line at white space: the media tests name their
+// files relative to a private working folder, because the temporary folder or
+// the test data folder may lie on a path with a space in it.
 TEST(ConsoleMedia, DisksInsertEjectAndBlank) {
-  test::TempHome home;
-  CORVINA_REQUIRE_TESTDATA(hello, "media/hello.dsk");
+  test::TempHome home(true);
+  CORVINA_REQUIRE_TESTDATA(hello_data, "media/hello.dsk");
+  const fs::path hello = "hello.dsk";
+  fs::copy_file(hello_data, hello);
   BUILD_ROM_MACHINE(machine);
   take_log_messages();
   EXPECT_EQ(console(machine, "disk " + hello.string()), "");
@@ -101,17 +106,17 @@ TEST(ConsoleMedia, DisksInsertEjectAndBlank) {
   EXPECT_EQ(console(machine, "disk eject b"), "");
   EXPECT_TRUE(logged(take_log_messages(), "Floppy DSK Ejected from drive B"));
 
-  const std::string missing = (home.home() / "missing.dsk").string();
+  const std::string missing = "missing.dsk";
   EXPECT_TRUE(starts_with(console(machine, "disk " + missing), "Error loading disk: "));
   EXPECT_EQ(machine.fdc.with([](const Fdc& fdc) { return fdc.drive_a.inserted; }), 0);
 
-  const std::string blank = (home.home() / "new.dsk").string();
+  const std::string blank = "new.dsk";
   EXPECT_EQ(console(machine, "blank " + blank), "Blank disk created and inserted: " + blank + "\n");
   EXPECT_TRUE(fs::exists(blank));
   EXPECT_EQ(machine.fdc.with([](const Fdc& fdc) { return fdc.drive_a.path; }), blank);
   // The file now exists: it is not overwritten.
   EXPECT_TRUE(starts_with(console(machine, "blank " + blank), "Error creating blank disk: "));
-  const std::string blank_b = (home.home() / "new-b.dsk").string();
+  const std::string blank_b = "new-b.dsk";
   // With drive B off the refusal comes before any file is written, so the
   // same command works once drive B is on.
   console(machine, "driveb off");
@@ -125,8 +130,10 @@ TEST(ConsoleMedia, DisksInsertEjectAndBlank) {
 }
 
 TEST(ConsoleMedia, TapeInsertAndEject) {
-  test::TempHome home;
-  CORVINA_REQUIRE_TESTDATA(tape, "media/cpcrogue.cdt");
+  test::TempHome home(true);
+  CORVINA_REQUIRE_TESTDATA(tape_data, "media/cpcrogue.cdt");
+  const fs::path tape = "cpcrogue.cdt";
+  fs::copy_file(tape_data, tape);
   BUILD_ROM_MACHINE(machine);
   take_log_messages();
   EXPECT_EQ(console(machine, "tape " + tape.string()), "");
@@ -134,16 +141,18 @@ TEST(ConsoleMedia, TapeInsertAndEject) {
   EXPECT_EQ(console(machine, "tape eject"), "");
   EXPECT_TRUE(logged(take_log_messages(), "Tape Ejected"));
   EXPECT_FALSE(machine.tape.with([](const TapeDeck& deck) { return deck.path; }).has_value());
-  const std::string missing = (home.home() / "missing.cdt").string();
+  const std::string missing = "missing.cdt";
   EXPECT_TRUE(starts_with(console(machine, "tape " + missing), "Error loading tape: "));
 }
 
 TEST(ConsoleMedia, SnapshotsSaveAndLoad) {
-  test::TempHome home;
-  CORVINA_REQUIRE_TESTDATA(snapshot, "media/cpcrogue.sna");
+  test::TempHome home(true);
+  CORVINA_REQUIRE_TESTDATA(snapshot_data, "media/cpcrogue.sna");
+  const fs::path snapshot = "cpcrogue.sna";
+  fs::copy_file(snapshot_data, snapshot);
   BUILD_ROM_MACHINE(machine);
   EXPECT_EQ(console(machine, "snapload"), "Usage: snapload <file.sna>\n");
-  const std::string missing = (home.home() / "missing.sna").string();
+  const std::string missing = "missing.sna";
   EXPECT_TRUE(starts_with(console(machine, "snapload " + missing), "Error loading snapshot: "));
 
   take_log_messages();
@@ -155,10 +164,10 @@ TEST(ConsoleMedia, SnapshotsSaveAndLoad) {
   // A bare name goes to the snapshot directory of the data directory.
   EXPECT_EQ(console(machine, "snap"), "");
   EXPECT_TRUE(fs::exists(home.home() / ".corvina" / "SNA" / "snapshot.sna"));
-  const std::string saved = (home.home() / "mine.sna").string();
+  const std::string saved = "./mine.sna";
   EXPECT_EQ(console(machine, "snap " + saved), "");
   EXPECT_EQ(fs::file_size(saved), fs::file_size(home.home() / ".corvina" / "SNA" / "snapshot.sna"));
-  const std::string unwritable = (home.home() / "no-such-dir" / "x.sna").string();
+  const std::string unwritable = "no-such-dir/x.sna";
   EXPECT_TRUE(starts_with(console(machine, "snap " + unwritable), "Error saving snapshot: "));
 }
 

@@ -149,19 +149,21 @@ TEST(ConsoleTrace, StartStopDumpAndStatus) {
   EXPECT_EQ(console(machine, "t save"), "Usage: t save <file>\n");
 }
 
+// Named relative to a private working folder: the console splits its line at
+// white space, and the temporary folder's path may hold a space.
 TEST(ConsoleTrace, SaveWritesTheWholeDump) {
-  test::TempHome home;
+  test::TempHome home(true);
   Machine machine = program_machine(SETTINGS_PROGRAM);
   console(machine, "t on");
   for (int i = 0; i < 50; ++i) step_machine(machine);
-  const std::filesystem::path file = home.home() / "trace.txt";
+  const std::filesystem::path file = "trace.txt";
   EXPECT_EQ(console(machine, "t save " + file.string()), "50 instruction(s) written to " + file.string() + "\n");
   std::ifstream in(file, std::ios::binary);
   std::stringstream written;
   written << in.rdbuf();
   EXPECT_EQ(written.str(), format_trace_dump(machine.trace, TRACE_DUMP_ALL));
 
-  const std::string missing = (home.home() / "no-such-dir" / "t.txt").string();
+  const std::string missing = "no-such-dir/t.txt";
   EXPECT_EQ(console(machine, "t save " + missing), "Can't write " + missing + ": No such file or directory\n");
 }
 

@@ -63,7 +63,7 @@ TEST(FifoMedia, LoadersRefuseAFifoWithoutBlocking) {
     const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(writer, 0);
     std::future<std::string> result = std::async(std::launch::async, loader.load, fifo);
-    const bool finished = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    const bool finished = result.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     ::close(writer);
     EXPECT_TRUE(finished) << "the loader blocked on the FIFO";
     EXPECT_EQ(result.get(), NOT_A_REGULAR_FILE_MESSAGE);

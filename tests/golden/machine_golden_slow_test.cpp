@@ -38,6 +38,8 @@ bool recording() {
 void check_or_print(const std::string& name, const GoldenRun& run, const std::vector<GoldenCheckpoint>& expected) {
   if (recording()) {
     std::printf("%s", golden_table_text(name, run.checkpoints).c_str());
+    // A variable left over in the environment must not turn the check off.
+    if (running_in_ci()) ADD_FAILURE() << "CORVINA_GOLDEN_RECORD is set under CI: the table was printed, not checked";
     return;
   }
   ASSERT_EQ(run.checkpoints.size(), expected.size());

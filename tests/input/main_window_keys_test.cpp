@@ -54,7 +54,7 @@ bool run_frames_until(AppState& state, AppWindows& windows, const MainLoopSeams&
 }
 
 TEST(MainWindowKeys, XdotoolKeyReachesTheMatrixAndItsReleaseArrivesFromTheConsoleWindow) {
-  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool not installed";
+  if (std::system("command -v xdotool >/dev/null") != 0) CORVINA_SKIP_UNLESS_CI("xdotool not installed (Debian package xdotool)");
   CORVINA_REQUIRE_XVFB(display);
   test::TempHome home;
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);  // the machine is silent here; no sound card is needed

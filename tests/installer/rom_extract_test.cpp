@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <fstream>
 #include <chrono>
 #include <optional>
 #include <thread>
 
 #include "installer/crc32.h"
+#include "support/file_permissions.h"
 #include "support/temp_dir.h"
 #include "test_files.h"
 #include "zip_builder.h"
@@ -211,8 +213,11 @@ TEST(RomExtract, WrittenRomsAreReadableAndWritableByTheirOwner) {
     EXPECT_EQ(file_bytes(dest), f.os);
   }
   // A new file is readable and writable by its owner too, even under a
-  // umask that would take that away.
+  // umask that would take that away. The folder is made first: under that
+  // umask a new folder would have no write permission, which only root could
+  // write into.
   Fixture f;
+  std::filesystem::create_directories(f.rom_dir);
   const mode_t old_umask = ::umask(0277);
   auto result = extract_rom_files(build_zip({{"CPC6128.ROM", f.os}, {"CPCADOS.ROM", f.amsdos}}), SYSTEM_ENTRIES,
                                   f.rom_dir);
@@ -303,11 +308,14 @@ TEST(RomExtract, NotesTheFileAlreadyThere) {
 }
 
 TEST(RomExtract, UnreadableOldFileCountsAsAbsent) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
   Fixture f;
   put_file(f.rom_dir / "AMSDOS.ROM", made_up_rom(100, 3));
   std::filesystem::permissions(f.rom_dir / "AMSDOS.ROM", std::filesystem::perms::owner_write);
   const auto zip = build_zip({{"CPC6128.ROM", f.os}, {"CPCADOS.ROM", f.amsdos}});
+  // Root would read the file all the same.
+  const test::FilePermissionsEnforced enforced;
+  ASSERT_TRUE(enforced.ok());
+  ASSERT_FALSE(std::ifstream(f.rom_dir / "AMSDOS.ROM").is_open()) << "the file is still readable";
   auto result = extract_rom_files(zip, SYSTEM_ENTRIES, f.rom_dir);
   ASSERT_TRUE(result.ok()) << result.error().message;
   EXPECT_FALSE(result.value()[1].had_previous);
@@ -390,7 +398,7 @@ TEST(RomExtract, KilledMidWriteLeavesAWholeRom) {
       for (int i = 0;; ++i) (void)extract_rom_files(i % 2 == 0 ? zip_first : zip_second, entries, f.rom_dir);
     }
     bool saw_temp = false;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!saw_temp && std::chrono::steady_clock::now() < give_up) {
       for (const auto& name : folder_names(f.rom_dir)) saw_temp |= name.ends_with(".tmp");
     }

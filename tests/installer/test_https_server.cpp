@@ -41,7 +41,7 @@ TestHttpsServer::TestHttpsServer(bool wrong_host) {
 
   // The server prints its port once its certificates are made and it listens.
   std::string line;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     pollfd wait{pipe_fds[0], POLLIN, 0};
     if (::poll(&wait, 1, 200) <= 0) continue;

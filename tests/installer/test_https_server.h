@@ -1,7 +1,10 @@
 // The local HTTPS server of the installer's tests (https_server.py): its own
 // certificate authority and certificate, made per run with openssl, a port
 // chosen at run time on 127.0.0.1, stopped by its process id when the object
-// goes. Files put in files_dir() are served under /files/NAME.
+// goes. Files put in files_dir() are served under /files/NAME. While it
+// lives, no_proxy names 127.0.0.1: a machine behind a proxy (https_proxy set)
+// would otherwise send the downloads of the tests and of the program they
+// start to the proxy.
 #pragma once
 
 #include <sys/types.h>
@@ -10,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace corvina::test {
@@ -32,6 +36,8 @@ class TestHttpsServer {
   std::filesystem::path files_dir() const { return work_.path() / "files"; }
 
  private:
+  ScopedEnv no_proxy_{"no_proxy", "127.0.0.1,localhost"};
+  ScopedEnv no_proxy_upper_{"NO_PROXY", "127.0.0.1,localhost"};
   TempDir work_;
   pid_t pid_ = -1;
   int port_ = 0;

@@ -273,7 +273,7 @@ TEST(KeyboardWindow, ClickingPrint7AndReturnMakesBasicPrint7) {
   run("xdotool key F7");
   std::optional<PicturePlacement> picture;
   const std::optional<RgbaImage> shot =
-      screenshot_until(*window, scratch.path() / "keyboard.png", 20s, [&](const RgbaImage& image) {
+      screenshot_until(*window, scratch.path() / "keyboard.png", 60s, [&](const RgbaImage& image) {
         picture = find_picture(image);
         return picture.has_value();
       });
@@ -302,7 +302,7 @@ TEST(KeyboardWindow, ClickingPrint7AndReturnMakesBasicPrint7) {
 
 #else
 
-TEST(KeyboardWindow, ClickingPrint7AndReturnMakesBasicPrint7) { GTEST_SKIP() << "the corvina program is not built"; }
+TEST(KeyboardWindow, ClickingPrint7AndReturnMakesBasicPrint7) { CORVINA_SKIP_UNLESS_CI("the corvina program is not built"); }
 
 #endif
 

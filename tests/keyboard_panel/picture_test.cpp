@@ -16,6 +16,7 @@
 #include "base/file_read.h"
 #include "corvina/panels/keyboard_picture.h"
 #include "support/temp_dir.h"
+#include "support/testdata.h"
 #include "tools/keyboard_picture/palette.h"
 
 namespace corvina {
@@ -225,7 +226,7 @@ TEST(KeyboardTexture, AFailedUploadIsLoggedAndTriedAgain) {
 #if defined(KEYBOARD_PICTURE_TOOL)
 TEST(KeyboardPictureGenerator, TheCommittedPictureIsWhatTheGeneratorDraws) {
   if (!std::filesystem::exists(KEYBOARD_PICTURE_FONT)) {
-    GTEST_SKIP() << "no font at " << KEYBOARD_PICTURE_FONT;
+    CORVINA_SKIP_UNLESS_CI("no font at " << KEYBOARD_PICTURE_FONT << " (Debian package fonts-dejavu-core)");
   }
   const test::TempDir dir;
   const std::filesystem::path out = dir.path() / "keyboard.png";

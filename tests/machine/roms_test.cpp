@@ -239,7 +239,7 @@ TEST(RomImages, UnreadableFilesAreNamedWithTheirSystemError) {
 
 // A ROM path naming an endless device reads only what the ROM can hold.
 TEST(RomImages, EndlessFileIsReadOnlyAsFarAsNeeded) {
-  if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
+  if (!fs::exists("/dev/zero")) CORVINA_SKIP_UNLESS_CI("no /dev/zero");
   test::TempHome home;
   RomConfig rom = test::write_fake_rom_set(home.home());
   rom.system = "/dev/zero";

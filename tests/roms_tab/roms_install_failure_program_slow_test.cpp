@@ -63,10 +63,13 @@ RedRows red_pixels(const test::WindowPicture& picture) {
 }
 
 TEST(RomsInstallFailureProgram, TheFailureTextShowsInsideTheWindowWithoutScrolling) {
-  if (test::program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
+  if (test::program_path().empty()) CORVINA_SKIP_UNLESS_CI("the corvina program is not built");
   test::TempHome home(true);
   CORVINA_REQUIRE_XVFB(display);
-  // Nothing listens on port 1: the download fails as soon as it starts.
+  // Nothing listens on port 1: the download fails as soon as it starts (on
+  // a machine behind a proxy too).
+  const test::ScopedEnv no_proxy("no_proxy", "127.0.0.1");
+  const test::ScopedEnv no_proxy_upper("NO_PROXY", "127.0.0.1");
   const test::ScopedEnv main_url("CORVINA_ROM_ARCHIVE_URL", "https://127.0.0.1:1/azerty.zip");
   const test::ScopedEnv diag_url("CORVINA_DIAGNOSTIC_ROM_ARCHIVE_URL", "https://127.0.0.1:1/AmstradDiag.zip");
 

@@ -86,7 +86,7 @@ bool shows_text(test::XSession& x, unsigned long window, TextTint tint, test::Wi
 }
 
 TEST(RomsInstallProgram, ConsentAndInstallInTheWindowBootToReady) {
-  if (test::program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
+  if (test::program_path().empty()) CORVINA_SKIP_UNLESS_CI("the corvina program is not built");
   CORVINA_REQUIRE_TESTDATA(system_rom, "roms/cpc6128fr.rom");
   CORVINA_REQUIRE_TESTDATA(amsdos_rom, "roms/amsdos.rom");
   CORVINA_REQUIRE_TESTDATA(diag_rom, "diag/AmstradDiagUpper.rom");
@@ -156,7 +156,7 @@ TEST(RomsInstallProgram, ArchiveWithAHalfOsImageFailsInTheWindowAndKeepsTheRom) 
   // installer). The archive's CPC6128.ROM is only the 16 KB OS half: the
   // window says the installation failed, never that it completed, and the
   // installed ROM is untouched.
-  if (test::program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
+  if (test::program_path().empty()) CORVINA_SKIP_UNLESS_CI("the corvina program is not built");
   CORVINA_REQUIRE_TESTDATA(system_rom, "roms/cpc6128.rom");
   CORVINA_REQUIRE_TESTDATA(amsdos_rom, "roms/amsdos.rom");
   test::TempHome home(true);

@@ -27,6 +27,14 @@ std::vector<uint8_t> read_file_bytes(const std::filesystem::path& path);
 
 }  // namespace corvina::test
 
+// Skips the test with the reason, except under CI=true, where every test must
+// run: there the same reason fails it.
+#define CORVINA_SKIP_UNLESS_CI(reason)                                                 \
+  do {                                                                                 \
+    if (::corvina::test::running_in_ci()) FAIL() << "cannot run under CI: " << reason; \
+    GTEST_SKIP() << reason;                                                            \
+  } while (false)
+
 // Binds `var` to the path of a test data file; skips the test (fails it under
 // CI=true) when the file is absent.
 #define CORVINA_REQUIRE_TESTDATA(var, relative_path)                                  \

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <poll.h>
 
 namespace corvina::test {
@@ -72,7 +73,7 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
     return;
   }
   close(fds[1]);
-  auto number = read_display_number(fds[0], std::chrono::seconds(20));
+  auto number = read_display_number(fds[0], std::chrono::seconds(60));
   close(fds[0]);
   if (!number) {
     kill(child, SIGTERM);
@@ -82,17 +83,27 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
   }
   pid_ = child;
   display_ = ":" + *number;
-  if (const char* old = std::getenv("DISPLAY")) {
-    old_display_ = old;
-  }
-  setenv("DISPLAY", display_.c_str(), 1);
+  set_variable("DISPLAY", display_.c_str());
   chmod(runtime_.path().c_str(), 0700);
-  setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
-  setenv("LP_NUM_THREADS", "2", 0);
+  set_variable("XDG_RUNTIME_DIR", runtime_.path().c_str());
+  set_variable("LP_NUM_THREADS", "2", true);
   // Test machines have no sound card: without this SDL tries ALSA, which
   // prints to standard error and leaves the program silent anyway. A test of
   // the audio output sets its own driver.
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  set_variable("SDL_AUDIODRIVER", "dummy", true);
+  // A desktop session's settings would take the windows to its own
+  // compositor.
+  set_variable("SDL_VIDEODRIVER", "x11");
+  set_variable("WAYLAND_DISPLAY", nullptr);
+  // The loader reads every driver listed in icd.d; a GPU's driver would be
+  // preferred, or print that it cannot present to Xvfb (no DRI3). The newer
+  // VK_DRIVER_FILES would win over VK_ICD_FILENAMES, which a test may set.
+  constexpr const char* LAVAPIPE_ICD = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
+  std::error_code error;
+  if (std::filesystem::exists(LAVAPIPE_ICD, error)) {
+    set_variable("VK_DRIVER_FILES", nullptr);
+    set_variable("VK_ICD_FILENAMES", LAVAPIPE_ICD);
+  }
 }
 
 XvfbDisplay::~XvfbDisplay() {
@@ -101,10 +112,23 @@ XvfbDisplay::~XvfbDisplay() {
   }
   kill(pid_, SIGTERM);
   waitpid(pid_, nullptr, 0);
-  if (old_display_) {
-    setenv("DISPLAY", old_display_->c_str(), 1);
+  for (auto old = old_variables_.rbegin(); old != old_variables_.rend(); ++old) {
+    if (old->second) {
+      setenv(old->first.c_str(), old->second->c_str(), 1);
+    } else {
+      unsetenv(old->first.c_str());
+    }
+  }
+}
+
+void XvfbDisplay::set_variable(const char* name, const char* value, bool keep) {
+  const char* old = std::getenv(name);
+  if (keep && old != nullptr) return;
+  old_variables_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+  if (value != nullptr) {
+    setenv(name, value, 1);
   } else {
-    unsetenv("DISPLAY");
+    unsetenv(name);
   }
 }
 

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -17,11 +19,15 @@ namespace corvina::test {
 class XvfbDisplay {
  public:
   // Starts `Xvfb -displayfd` with one 24-bit screen of the given size and
-  // points DISPLAY at it (the old value is put back by the destructor). Also
-  // gives the process a private XDG_RUNTIME_DIR and LP_NUM_THREADS=2, as the
-  // real program is run, and SDL_AUDIODRIVER=dummy unless a driver is already
-  // chosen. `ok()` is false, with `error()` saying why, when
-  // the server could not be started.
+  // points DISPLAY at it. Also gives the process a private XDG_RUNTIME_DIR
+  // and LP_NUM_THREADS=2, as the real program is run, SDL_AUDIODRIVER=dummy
+  // unless a driver is already chosen, and takes away what would lead SDL or
+  // Vulkan elsewhere than this display and Mesa's software driver: SDL's X11
+  // driver is chosen, WAYLAND_DISPLAY is removed, and the Vulkan loader sees
+  // lavapipe only (a machine with a GPU would otherwise have it enumerated,
+  // with its own messages on the standard error stream). The destructor puts
+  // every variable back as it was. `ok()` is false, with `error()` saying
+  // why, when the server could not be started.
   explicit XvfbDisplay(int width = 1920, int height = 1200);
   XvfbDisplay(const XvfbDisplay&) = delete;
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
@@ -38,7 +44,12 @@ class XvfbDisplay {
   pid_t pid_ = -1;
   std::string display_;
   std::string error_;
-  std::optional<std::string> old_display_;
+  // Sets (or with a null value removes) a variable and notes its old value;
+  // with `keep`, a variable that is already set is left alone.
+  void set_variable(const char* name, const char* value, bool keep = false);
+
+  // The variables changed, with their old values, in the order set.
+  std::vector<std::pair<std::string, std::optional<std::string>>> old_variables_;
 };
 
 }  // namespace corvina::test

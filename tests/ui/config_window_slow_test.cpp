@@ -119,7 +119,7 @@ std::vector<uint8_t> crop(const test::WindowPicture& picture, int x0, int y0, in
 }
 
 TEST(ConfigWindow, DiskInsertedThroughTheWindowIsCataloguedByCat) {
-  if (test::program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
+  if (test::program_path().empty()) CORVINA_SKIP_UNLESS_CI("the corvina program is not built");
   CORVINA_REQUIRE_TESTDATA(os, "roms/cpc6128fr.rom");
   CORVINA_REQUIRE_TESTDATA(amsdos, "roms/amsdos.rom");
   CORVINA_REQUIRE_TESTDATA(disk, "media/cpcrogue.dsk");

@@ -87,7 +87,7 @@ class PointerSession {
 };
 
 TEST(HostCursorProgram, TextCursorOverTheFieldArrowOverThePictureHiddenWithNoPanel) {
-  if (test::program_path().empty()) GTEST_SKIP() << "the corvina program is not built";
+  if (test::program_path().empty()) CORVINA_SKIP_UNLESS_CI("the corvina program is not built");
   test::TempHome home(true);  // no ROMs: the configuration window opens by itself
   CORVINA_REQUIRE_XVFB(display);
   test::ProgramProcess program({});
