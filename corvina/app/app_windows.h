@@ -75,8 +75,11 @@ struct AppWindows {
   uint32_t status_id = 0;
   uint32_t console_id = 0;
   uint32_t main_id = 0;
-  // Key releases kept from the ImGui contexts until the next frame.
-  UiKeyReleaseDelay ui_key_releases;
+  // Each user-interface context's events, handed to it a frame's worth at
+  // a time.
+  UiEventQueue main_ui_events;
+  UiEventQueue status_ui_events;
+  UiEventQueue console_ui_events;
   // The host cursor's shapes (freed before SDL goes).
   HostCursors host_cursors;
 };

@@ -69,9 +69,34 @@ void offer_to_ui_bridges(const AppState& state, AppWindows& windows, const SDL_E
   // stays down in a context that lost the release to another window.
   const UiWindowIds ids{windows.main_id, windows.status_id, windows.console_id};
   const UiEventTargets targets = ui_event_targets(event, ids, any_panel_open(state));
-  if (targets.status) process_ui_event(windows.status_renderer, ui_event_for_window(event, ids.status));
-  if (targets.console) process_ui_event(windows.console_renderer, ui_event_for_window(event, ids.console));
-  if (targets.main) process_ui_event(windows.frame_renderer, ui_event_for_window(event, ids.main));
+  if (targets.status) windows.status_ui_events.push(ui_event_for_window(event, ids.status));
+  if (targets.console) windows.console_ui_events.push(ui_event_for_window(event, ids.console));
+  if (targets.main) windows.main_ui_events.push(ui_event_for_window(event, ids.main));
+}
+
+UiInputLine quick_command_line(const AppState& state) {
+  // The main window's context takes typing while any panel is open; only
+  // the bar's line asks for the focus.
+  if (!any_panel_open(state)) return UiInputLine::Closed;
+  if (state.quick_command_open && state.quick_command_focus_request) return UiInputLine::TakingFocus;
+  return UiInputLine::Ready;
+}
+
+UiInputLine console_line(const AppState& state) {
+  if (!state.console_window_shown) return UiInputLine::Closed;
+  return state.console_focus_request ? UiInputLine::TakingFocus : UiInputLine::Ready;
+}
+
+void feed_ui_bridges(const AppState& state, AppWindows& windows) {
+  for (const SDL_Event& event : windows.status_ui_events.take(UiInputLine::Ready)) {
+    process_ui_event(windows.status_renderer, event);
+  }
+  for (const SDL_Event& event : windows.console_ui_events.take(console_line(state))) {
+    process_ui_event(windows.console_renderer, event);
+  }
+  for (const SDL_Event& event : windows.main_ui_events.take(quick_command_line(state))) {
+    process_ui_event(windows.frame_renderer, event);
+  }
 }
 
 void handle_window_event(AppState& state, AppWindows& windows, const SDL_WindowEvent& event) {

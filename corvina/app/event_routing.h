@@ -22,7 +22,18 @@ WindowRole window_role(const AppWindows& windows, uint32_t window_id);
 // Return, so that it submits input lines.
 SDL_Event event_for_ui_bridges(const SDL_Event& event);
 
+// Queues the event for the contexts it concerns.
 void offer_to_ui_bridges(const AppState& state, AppWindows& windows, const SDL_Event& event);
+
+// What each input line is doing, for its context's queue: the quick command
+// bar's line in the main window's context, the console window's line in the
+// console's.
+UiInputLine quick_command_line(const AppState& state);
+UiInputLine console_line(const AppState& state);
+
+// Hands each context this frame's share of its queued events; called once
+// a frame, after the program's own handling of the frame's events.
+void feed_ui_bridges(const AppState& state, AppWindows& windows);
 
 // The program's own handling of one event.
 void handle_event(AppState& state, AppWindows& windows, const SDL_Event& event, Instant now);

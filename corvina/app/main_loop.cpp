@@ -34,14 +34,14 @@ void set_up_state(AppState& state, AppWindows& windows, const MainLoopSeams& sea
 }
 
 void take_events(AppState& state, AppWindows& windows, const MainLoopSeams& seams) {
-  for (const SDL_Event& release : windows.ui_key_releases.take_held()) {
-    offer_to_ui_bridges(state, windows, release);
-  }
   SDL_Event event;
   while (seams.poll_event(event)) {
-    if (!windows.ui_key_releases.hold(event)) offer_to_ui_bridges(state, windows, event);
+    offer_to_ui_bridges(state, windows, event);
     handle_event(state, windows, event, seams.now());
   }
+  // After the program's own handling: a line that F10 or F11 has just asked
+  // to take the focus holds back what was typed after the key.
+  feed_ui_bridges(state, windows);
 }
 
 // The CPC mouse loses the host pointer while a panel wants it or the mouse

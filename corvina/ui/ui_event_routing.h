@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -49,23 +50,50 @@ SDL_Event ui_event_for_imgui(const SDL_Event& event);
 // own window's events.
 SDL_Event ui_event_for_window(const SDL_Event& event, uint32_t window_id);
 
-// ImGui 1.86 reads key state once per frame: a press and its release that
-// arrive in the same batch of events (a quick tap, or xdotool's "key") would
-// cancel out before ImGui looked, and Enter would never submit. Such a
-// release is held back from the contexts until the next frame's batch; the
-// program's own handling still gets it at once.
-class UiKeyReleaseDelay {
+// What a context's one-line input (the console's, the quick command bar's)
+// is doing in this frame, as far as typing into it goes.
+enum class UiInputLine {
+  Ready,        // has the keyboard focus, or the context has no such line
+  TakingFocus,  // asked for the focus and does not have it yet
+  Closed,       // not drawn: its window or panel is closed
+};
+
+// The events of one ImGui context, handed to it a frame's worth at a time so
+// that what is typed reaches its fields whole and in order. ImGui 1.86 reads
+// its input once per frame, which loses keys in three ways that a quick
+// typist (40 ms a key) or a busy machine runs into:
+// - it reads key state, not key strokes: a press and its release in one
+//   frame's batch cancel out, and two presses of a key count as one;
+// - its text field takes the frame's typed characters before the frame's
+//   editing keys: "Return b" in one frame would submit the b with the line;
+// - characters and keys that arrive while a field is not active are gone,
+//   and a field given the focus by code becomes active only one frame later
+//   and drops what is typed in that frame: the keys typed just after Return,
+//   F10 or F11 would go nowhere.
+// So a release waits for the next frame when its press went in this one, a
+// frame's events end after an editing key or a button press (the rest wait
+// for the next frame), and while the context's line is taking the focus
+// nothing but releases goes in. The program's own handling of every event
+// is not delayed.
+class UiEventQueue {
  public:
-  // Called for each polled event before it is offered to the contexts:
-  // true when it is a release to hold back.
-  bool hold(const SDL_Event& event);
-  // At the start of a frame's batch: the releases held in the previous one,
-  // to be offered now.
-  std::vector<SDL_Event> take_held();
+  // An event for this context, addressed to its window.
+  void push(const SDL_Event& event);
+  // The events to hand to the context before its next frame, oldest first.
+  std::vector<SDL_Event> take(UiInputLine line);
+  size_t size() const { return queue_.size(); }
+
+  // A line that has not taken the focus after this many frames (a field
+  // that cannot be shown) no longer holds the typing back.
+  static constexpr int MAX_FOCUS_WAIT_FRAMES = 100;
 
  private:
-  std::vector<SDL_Scancode> pressed_;
-  std::vector<SDL_Event> held_;
+  std::vector<SDL_Event> queue_;
+  int focus_wait_frames_ = 0;
 };
+
+// A key press that a text field acts on (Return, BackSpace, the arrows, Tab,
+// a Ctrl shortcut...), as opposed to one that only types a character.
+bool is_editing_key_press(const SDL_Event& event);
 
 }  // namespace corvina

@@ -115,6 +115,18 @@ void console_view(std::vector<std::string>& history, ConsoleInput& input,
     ImGui::EndChild();
   }
   end_panel();
+
+  // A click that no control of the window takes (on the history, on the
+  // panels' empty area) is the usual way to bring the window forward: the
+  // input line keeps the keyboard, or gets it back, so the next keys go into
+  // it. ImGui takes the focus from the field at such a press and gives it to
+  // nothing; a release ends a drag of the scroll bar, after which nothing
+  // holds it either.
+  const bool pressed_or_released = ImGui::IsMouseClicked(ImGuiMouseButton_Left) ||
+                                   ImGui::IsMouseReleased(ImGuiMouseButton_Left);
+  if (pressed_or_released && !ImGui::IsAnyItemActive()) {
+    input.focus_requested = true;
+  }
 }
 
 }  // namespace corvina

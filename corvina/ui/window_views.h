@@ -43,6 +43,8 @@ void status_view(std::string_view registers, std::string_view hardware);
 // The input row in a bottom panel laid out first, then the history in a
 // central panel over the rest; the history follows new lines only while it
 // is scrolled to its end.
+// A left click in the window that no control takes asks the focus for the
+// input line.
 void console_view(std::vector<std::string>& history, ConsoleInput& input,
                   const CommandSender& sender);
 

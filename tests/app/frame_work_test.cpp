@@ -1,6 +1,7 @@
 // The headless steps of a frame: the console history's line rule, the
 // emulation slice with the typing, one console command a frame, the log
-// drain, the panels' hold on the keyboard, and the stepping keys.
+// drain, the panels' hold on the keyboard, the input lines' hold on their
+// typing, and the stepping keys.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "corvina/app/app_state.h"
 #include "corvina/app/console_history.h"
 #include "corvina/app/debug_keys.h"
+#include "corvina/app/event_routing.h"
 #include "corvina/app/frame_work.h"
 #include "support/rom_machine.h"
 #include "support/testdata.h"
@@ -83,6 +85,37 @@ TEST(KeyRouting, PanelsHoldKeyPressesExceptTheVirtualKeyboard) {
   state.quick_command_open = false;
   state.config_panel_open = true;
   EXPECT_FALSE(key_press_reaches_machine(state, true));
+}
+
+// What the input lines tell their contexts' event queues: typing is held
+// back only while a line that is drawn takes the focus.
+TEST(KeyRouting, InputLinesHoldTypingBackOnlyWhileTheyTakeTheFocus) {
+  struct Case {
+    const char* name;
+    bool quick_command_open, quick_focus, config_open, console_shown, console_focus;
+    UiInputLine quick, console;
+  };
+  constexpr UiInputLine READY = UiInputLine::Ready;
+  constexpr UiInputLine TAKING = UiInputLine::TakingFocus;
+  constexpr UiInputLine CLOSED = UiInputLine::Closed;
+  const Case cases[] = {
+      {"at start: bar closed, console hidden, both asking", false, true, false, false, true, CLOSED, CLOSED},
+      {"bar just opened, console just shown", true, true, false, true, true, TAKING, TAKING},
+      {"both have the focus", true, false, false, true, false, READY, READY},
+      {"configuration window open, bar closed: its fields take typing", false, true, true, false, false, READY,
+       CLOSED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppState state = blank_state();
+    state.quick_command_open = c.quick_command_open;
+    state.quick_command_focus_request = c.quick_focus;
+    state.config_panel_open = c.config_open;
+    state.console_window_shown = c.console_shown;
+    state.console_focus_request = c.console_focus;
+    EXPECT_EQ(quick_command_line(state), c.quick);
+    EXPECT_EQ(console_line(state), c.console);
+  }
 }
 
 TEST(ConsoleCommands, OnePerFrameWithItsOutputInTheHistory) {

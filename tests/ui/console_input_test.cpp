@@ -1,8 +1,11 @@
 #include "corvina/ui/console_input.h"
 
 #include <gtest/gtest.h>
+#include <SDL.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,6 +13,7 @@
 
 #include "core/debugger/console_parse.h"
 #include "corvina/ui/ui_colours.h"
+#include "corvina/ui/ui_event_routing.h"
 #include "corvina/ui/window_views.h"
 #include "support/ui/headless_ui.h"
 
@@ -122,6 +126,109 @@ TEST_F(ConsoleInputTest, TextIsKeptWhileTheFieldIsNotDrawn) {
   frame();
   ui.frames(5, [] {});  // the window hidden
   EXPECT_EQ(input.text, "disk");
+}
+
+// Typing as the program hands it to the context: host key events through
+// the context's event queue, with the line's focus request telling the
+// queue whether the line is taking the focus. Here the headless context
+// plays ImGui's SDL back end (Return and BackSpace as keys, characters as
+// text).
+class ConsoleTypingTest : public ConsoleInputTest {
+ protected:
+  static std::vector<SDL_Event> stroke(SDL_Scancode code, const char* typed = nullptr) {
+    SDL_Event press{};
+    press.type = SDL_KEYDOWN;
+    press.key.keysym.scancode = code;
+    std::vector<SDL_Event> events{press};
+    if (typed != nullptr) {
+      SDL_Event text{};
+      text.type = SDL_TEXTINPUT;
+      std::snprintf(text.text.text, sizeof(text.text.text), "%s", typed);
+      events.push_back(text);
+    }
+    SDL_Event release = press;
+    release.type = SDL_KEYUP;
+    events.push_back(release);
+    return events;
+  }
+  // "hw\nb" as strokes: small letters, a line feed for Return, '\b' for
+  // BackSpace.
+  static std::vector<std::vector<SDL_Event>> strokes(const std::string& keys) {
+    std::vector<std::vector<SDL_Event>> all;
+    for (char c : keys) {
+      if (c == '\n') {
+        all.push_back(stroke(SDL_SCANCODE_RETURN));
+      } else if (c == '\b') {
+        all.push_back(stroke(SDL_SCANCODE_BACKSPACE));
+      } else {
+        const char typed[2] = {c, 0};
+        all.push_back(stroke(static_cast<SDL_Scancode>(SDL_SCANCODE_A + (c - 'a')), typed));
+      }
+    }
+    return all;
+  }
+  void hand_over(const SDL_Event& event) {
+    const auto key = [](SDL_Scancode code) {
+      return code == SDL_SCANCODE_RETURN ? ImGuiKey_Enter
+             : code == SDL_SCANCODE_BACKSPACE ? ImGuiKey_Backspace
+                                              : ImGuiKey_COUNT;
+    };
+    if (event.type == SDL_TEXTINPUT) ui.type_text(event.text.text);
+    if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && key(event.key.keysym.scancode) != ImGuiKey_COUNT) {
+      ui.set_key(key(event.key.keysym.scancode), event.type == SDL_KEYDOWN);
+    }
+  }
+  // One frame of the program: this frame's batch of events queued, the
+  // queue's share handed to the context, the line drawn.
+  void program_frame(const std::vector<SDL_Event>& batch) {
+    for (const SDL_Event& event : batch) queue.push(event);
+    const UiInputLine line = input.focus_requested ? UiInputLine::TakingFocus : UiInputLine::Ready;
+    for (const SDL_Event& event : queue.take(line)) hand_over(event);
+    frame();
+  }
+
+  UiEventQueue queue;
+};
+
+TEST_F(ConsoleTypingTest, QuickTypingReachesTheLineWholeAndInOrder) {
+  // h, w, Return, b, x, BackSpace, Return...: each key pressed and released
+  // within one frame's events, as a quick typist's or xdotool's are.
+  const std::string typed = "hw\nbx\b\nw\n\nvol\n";
+  const std::vector<std::string> lines = {"> hw", "> b", "> w", "> vol"};
+  struct Pace {
+    const char* name;
+    size_t strokes_per_batch;
+    int frames_between;
+  };
+  const Pace paces[] = {
+      {"a stroke every other frame (40 ms a key, 20 ms frames)", 1, 1},
+      {"a stroke every frame", 1, 0},
+      {"three strokes a frame (a starved program)", 3, 0},
+      {"everything in one frame", 100, 0},
+  };
+  for (const Pace& pace : paces) {
+    SCOPED_TRACE(pace.name);
+    history.clear();
+    input = ConsoleInput{};
+    program_frame({});
+    program_frame({});
+    ASSERT_FALSE(input.focus_requested) << "the line has the focus";
+    const std::vector<std::vector<SDL_Event>> all = strokes(typed);
+    for (size_t i = 0; i < all.size(); i += pace.strokes_per_batch) {
+      std::vector<SDL_Event> batch;
+      for (size_t j = i; j < std::min(all.size(), i + pace.strokes_per_batch); ++j) {
+        batch.insert(batch.end(), all[j].begin(), all[j].end());
+      }
+      program_frame(batch);
+      for (int k = 0; k < pace.frames_between; ++k) program_frame({});
+    }
+    for (int k = 0; k < 100 && queue.size() > 0; ++k) program_frame({});
+    program_frame({});
+    EXPECT_EQ(history, lines);
+    std::vector<ConsoleCommand> expected;
+    for (const char* line : {"hw", "b", "w", "vol"}) expected.push_back(parse_console_command(line));
+    EXPECT_EQ(sent(), expected);
+  }
 }
 
 TEST(ConsoleLine, BlankMeansUnicodeWhiteSpaceOnly) {

@@ -2,8 +2,11 @@
 // through XTEST and xdotool: a click in one window is no click in another
 // (the console's input line and the quick command bar keep what is typed
 // across a click in the other window; a click on the console window lying
-// over the virtual keyboard presses no CPC key), and text typed at 25
-// characters a second reaches BASIC whole and in order.
+// over the virtual keyboard presses no CPC key); a click on the console's
+// history leaves the keyboard with its input line; lines typed at 40 ms a
+// key, also right after Return, F11 or F10, reach the input lines whole and
+// in order; and text typed at 25 characters a second reaches BASIC whole
+// and in order.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -65,11 +68,13 @@ struct Lines {
   Region region;
 
   // The pixels of the last `count` lines, wherever they stand.
-  Region last(size_t count) const {
+  Region last(size_t count) const { return span(count, count); }
+  // The pixels of `count` lines from the `from_end`th last one on.
+  Region span(size_t from_end, size_t count) const {
     Region part;
-    if (bands.size() < count) return part;
-    const int top = bands[bands.size() - count].first;
-    const int bottom = bands.back().second;
+    if (bands.size() < from_end || count == 0 || count > from_end) return part;
+    const int top = bands[bands.size() - from_end].first;
+    const int bottom = bands[bands.size() - from_end + count - 1].second;
     part.width = region.width;
     part.height = bottom - top;
     part.pixels.assign(region.pixels.begin() + static_cast<ptrdiff_t>(top * region.width),
@@ -148,6 +153,43 @@ class HostInputWindows : public test::ProgramWithRomsTest {
   void type(unsigned long window, const std::string& keys) {
     for (char c : keys) x_->press_key(window, std::string(1, c));
     x_->press_key(window, "Return");
+  }
+
+  // Keys struck the way xdotool strikes them: each pressed and released at
+  // once, 40 ms apart, to whichever window has the keyboard. At 40 ms a key
+  // a program drawing 50 frames a second gets a key stroke in most frames'
+  // events, and the next line begins while the line just submitted is
+  // still taking the focus back.
+  void strike(const std::string& keys) {
+    ASSERT_EQ(std::system(("xdotool key --delay 40 " + keys).c_str()), 0) << keys;
+  }
+
+  // The echo and answer lines of `command` typed into the console's line,
+  // once it shows its caret, as they stand at the end of the history.
+  std::optional<Region> answer_of(const std::string& command) {
+    if (!x_->wait_until([&] { return console_caret(); }, 60s)) return std::nullopt;
+    const size_t before = history().bands.size();
+    type(console_, command);
+    const std::optional<Lines> lines = wait_for_lines(before + 2);
+    if (!lines) return std::nullopt;
+    return lines->last(2);
+  }
+
+  // Waits until the history has grown by `count` lines at least and its
+  // last lines are `expected`; a failure leaves both pictures behind.
+  bool history_ends_with(size_t before, size_t count, const Region& expected, const std::string& name) {
+    Lines lines;
+    const bool shown = x_->wait_until(
+        [&] {
+          lines = history();
+          return lines.bands.size() >= before + count && lines.last(count) == expected;
+        },
+        60s);
+    if (!shown) {
+      dump(lines.region, "corvina_history_" + name);
+      dump(expected, "corvina_expected_" + name);
+    }
+    return shown;
   }
 
   // Waits until the history holds `count` lines; they are returned.
@@ -250,6 +292,85 @@ TEST_F(HostInputWindows, QuickCommandBarKeepsItsTextAcrossAClickOnTheConsole) {
   }
   EXPECT_TRUE(submitted) << "the bar submitted abc: " << lines.bands.size() << " lines, " << start_lines + 2
                          << " before";
+  EXPECT_EQ(program_->stop(SIGTERM), 0);
+}
+
+// A click on the console's history, the usual way to bring a window
+// forward, leaves the keyboard with the input line: what is typed next is a
+// command, each time.
+TEST_F(HostInputWindows, AClickOnTheConsoleHistoryLeavesTheKeysToItsInputLine) {
+  start();
+  if (HasFatalFailure() || IsSkipped()) return;
+  show_console_at(0, 640);
+  if (HasFatalFailure()) return;
+  const std::optional<Region> vol = answer_of("vol");
+  ASSERT_TRUE(vol.has_value()) << "vol typed into the focused line";
+  for (int click = 0; click < 3; ++click) {
+    SCOPED_TRACE(click);
+    const size_t before = history().bands.size();
+    x_->click(console_, 450, 300 - click * 100);
+    type(console_, "vol");  // at once, the caret not waited for
+    ASSERT_TRUE(history_ends_with(before, 2, *vol, "after_click")) << "vol typed after the click";
+  }
+  EXPECT_EQ(program_->stop(SIGTERM), 0);
+}
+
+// Lines typed at 40 ms a key go into the console's line whole and in order:
+// none of the keys that arrive while the line takes the focus back after
+// Return is lost, BackSpace included.
+TEST_F(HostInputWindows, LinesTypedQuicklyReachTheConsoleWholeAndInOrder) {
+  start();
+  if (HasFatalFailure() || IsSkipped()) return;
+  show_console_at(0, 640);
+  if (HasFatalFailure()) return;
+  // The four lines typed one at a time, each once the caret is back.
+  const size_t start_lines = history().bands.size();
+  for (const char* command : {"vol", "b", "vol", "b"}) {
+    ASSERT_TRUE(answer_of(command).has_value()) << command;
+  }
+  const std::optional<Lines> typed_slowly = wait_for_lines(start_lines + 8);
+  ASSERT_TRUE(typed_slowly.has_value());
+  const Region reference = typed_slowly->last(8);
+
+  const size_t before = typed_slowly->bands.size();
+  tool_->focus(console_);
+  strike("v o l Return b x BackSpace Return v o l Return b Return");
+  EXPECT_TRUE(history_ends_with(before, 8, reference, "typed_quickly")) << "the same four lines";
+  EXPECT_EQ(program_->stop(SIGTERM), 0);
+}
+
+// What is typed right after F11 (the console shown for the first time and
+// given the keyboard, as a window manager does) goes into the console's
+// line, and right after F10 into the quick command bar's: nothing waits for
+// the caret.
+TEST_F(HostInputWindows, KeysTypedRightAfterF11OrF10GoIntoTheLine) {
+  start();
+  if (HasFatalFailure() || IsSkipped()) return;
+  x_->press_key(main_, "F11");
+  // The keys follow as soon as the window is on the screen.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!x_->is_viewable(console_) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(2ms);
+  }
+  ASSERT_TRUE(x_->is_viewable(console_));
+  tool_->focus(console_);
+  strike("v o l Return");
+  tool_->focus(main_);
+  strike("F10 v o l Return");
+  // Beside the main window to be read, and "vol" typed once more the slow
+  // way: its echo and answer three times over, whatever the order in which
+  // the two lines went in.
+  ASSERT_TRUE(tool_->place(console_, 0, 640));
+  ASSERT_TRUE(answer_of("vol").has_value());
+  Lines lines;
+  const bool three_times = x_->wait_until(
+      [&] {
+        lines = history();
+        return lines.bands.size() >= 6 && lines.span(6, 2) == lines.last(2) && lines.span(4, 2) == lines.last(2);
+      },
+      60s);
+  if (!three_times) dump(lines.region, "corvina_history_after_f11_f10");
+  EXPECT_TRUE(three_times) << "vol typed after F11, after F10 and the slow way";
   EXPECT_EQ(program_->stop(SIGTERM), 0);
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 namespace corvina {
 namespace {
 
@@ -106,22 +110,153 @@ TEST(UiEventRouting, ReleasesAreReaddressedToEachWindow) {
   EXPECT_EQ(ui_event_for_window(with_window(SDL_MOUSEBUTTONDOWN, 1), 3).button.windowID, 1u);
 }
 
-TEST(UiKeyReleaseDelay, ATapInOneBatchReachesImGuiOverTwoFrames) {
-  UiKeyReleaseDelay delay;
-  EXPECT_TRUE(delay.take_held().empty());
-  // Frame 1: Return pressed and released in the same batch.
-  EXPECT_FALSE(delay.hold(key(SDL_KEYDOWN, 1, SDLK_RETURN, SDL_SCANCODE_RETURN)));
-  EXPECT_TRUE(delay.hold(key(SDL_KEYUP, 1, SDLK_RETURN, SDL_SCANCODE_RETURN)));
-  // A release of a key pressed in an earlier frame passes at once.
-  EXPECT_FALSE(delay.hold(key(SDL_KEYUP, 1, SDLK_a, SDL_SCANCODE_A)));
-  // Frame 2: the held release comes out once.
-  const std::vector<SDL_Event> held = delay.take_held();
-  ASSERT_EQ(held.size(), 1u);
-  EXPECT_EQ(held[0].type, SDL_KEYUP);
-  EXPECT_EQ(held[0].key.keysym.scancode, SDL_SCANCODE_RETURN);
-  EXPECT_TRUE(delay.take_held().empty());
-  // A release in a later batch than its press is not held.
-  EXPECT_FALSE(delay.hold(key(SDL_KEYUP, 1, SDLK_RETURN, SDL_SCANCODE_RETURN)));
+SDL_Event text(const char* typed) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  event.text.windowID = 3;
+  std::snprintf(event.text.text, sizeof(event.text.text), "%s", typed);
+  return event;
+}
+
+SDL_Event button(uint32_t type) {
+  SDL_Event event = with_window(type, 3);
+  event.button.button = SDL_BUTTON_LEFT;
+  return event;
+}
+
+SDL_Event focus_lost() {
+  SDL_Event event = with_window(SDL_WINDOWEVENT, 3);
+  event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  return event;
+}
+
+// Key strokes as the X server sends them: press, the character it types
+// (if any), release.
+std::vector<SDL_Event> stroke(SDL_Scancode code, const char* typed = nullptr) {
+  std::vector<SDL_Event> events{key(SDL_KEYDOWN, 3, SDLK_UNKNOWN, code)};
+  if (typed != nullptr) events.push_back(text(typed));
+  events.push_back(key(SDL_KEYUP, 3, SDLK_UNKNOWN, code));
+  return events;
+}
+
+std::vector<SDL_Event> operator+(std::vector<SDL_Event> a, const std::vector<SDL_Event>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// One frame's events as a line of text: "+Return" a press, "-Return" a
+// release, 'h' typed text, "press"/"release" the left button.
+std::string describe(const std::vector<SDL_Event>& events) {
+  std::string line;
+  for (const SDL_Event& event : events) {
+    if (!line.empty()) line += ' ';
+    switch (event.type) {
+      case SDL_KEYDOWN: line += std::string("+") + SDL_GetScancodeName(event.key.keysym.scancode); break;
+      case SDL_KEYUP: line += std::string("-") + SDL_GetScancodeName(event.key.keysym.scancode); break;
+      case SDL_TEXTINPUT: line += std::string("'") + event.text.text + "'"; break;
+      case SDL_MOUSEBUTTONDOWN: line += "press"; break;
+      case SDL_MOUSEBUTTONUP: line += "release"; break;
+      case SDL_WINDOWEVENT: line += "focus lost"; break;
+      default: line += "?"; break;
+    }
+  }
+  return line;
+}
+
+constexpr SDL_Scancode H = SDL_SCANCODE_H;
+constexpr SDL_Scancode W = SDL_SCANCODE_W;
+constexpr SDL_Scancode B = SDL_SCANCODE_B;
+constexpr SDL_Scancode RETURN = SDL_SCANCODE_RETURN;
+constexpr SDL_Scancode BACKSPACE = SDL_SCANCODE_BACKSPACE;
+constexpr UiInputLine READY = UiInputLine::Ready;
+constexpr UiInputLine TAKING = UiInputLine::TakingFocus;
+constexpr UiInputLine CLOSED = UiInputLine::Closed;
+
+// Events pushed in one batch, then the frames that take them.
+TEST(UiEventQueue, HandsOverAFrameOfEventsAtATime) {
+  struct Frame {
+    UiInputLine line;
+    const char* expected;
+  };
+  struct Case {
+    const char* name;
+    std::vector<SDL_Event> batch;
+    std::vector<Frame> frames;
+  };
+  const Case cases[] = {
+      {"a tap of Return: ImGui sees the key down for one frame",
+       stroke(RETURN),
+       {{READY, "+Return"}, {READY, "-Return"}, {READY, ""}}},
+      {"characters go in together, their releases a frame later",
+       stroke(H, "h") + stroke(W, "w"),
+       {{READY, "+H 'h' +W 'w'"}, {READY, "-H -W"}}},
+      {"a key struck twice in one batch is two strokes",
+       stroke(H, "h") + stroke(H, "h"),
+       {{READY, "+H 'h'"}, {READY, "-H +H 'h'"}, {READY, "-H"}}},
+      {"an editing key ends the frame: the field takes characters first",
+       stroke(H, "h") + stroke(RETURN) + stroke(B, "b"),
+       {{READY, "+H 'h' +Return"}, {READY, "-H -Return +B 'b'"}, {READY, "-B"}}},
+      {"BackSpace struck twice erases twice",
+       stroke(BACKSPACE) + stroke(BACKSPACE),
+       {{READY, "+Backspace"}, {READY, "-Backspace +Backspace"}, {READY, "-Backspace"}}},
+      {"while the line takes the focus only releases go in, then the typing in order",
+       stroke(RETURN) + stroke(B, "b") + stroke(RETURN),
+       {{READY, "+Return"},
+        {TAKING, "-Return"},
+        {TAKING, ""},
+        {READY, "+B 'b' +Return"},
+        {READY, "-B -Return"}}},
+      {"a button press ends the frame",
+       std::vector<SDL_Event>{button(SDL_MOUSEBUTTONDOWN), button(SDL_MOUSEBUTTONUP)} + stroke(H, "h"),
+       {{READY, "press release"}, {TAKING, ""}, {READY, "+H 'h'"}, {READY, "-H"}}},
+      {"a release whose press is kept back waits for it",
+       std::vector<SDL_Event>{button(SDL_MOUSEBUTTONDOWN), button(SDL_MOUSEBUTTONUP)},
+       {{TAKING, ""}, {READY, "press release"}}},
+      {"a lost focus ends the frame: ImGui lets go of every key at it",
+       stroke(H, "h") + std::vector<SDL_Event>{focus_lost()} + stroke(RETURN),
+       {{READY, "+H 'h' focus lost"}, {READY, "-H +Return"}, {READY, "-Return"}}},
+      {"typing for a closed line goes nowhere; its releases still go",
+       stroke(H, "h") + stroke(RETURN),
+       {{CLOSED, "-H -Return"}, {READY, ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UiEventQueue queue;
+    for (const SDL_Event& event : c.batch) queue.push(event);
+    for (size_t frame = 0; frame < c.frames.size(); ++frame) {
+      SCOPED_TRACE(frame);
+      EXPECT_EQ(describe(queue.take(c.frames[frame].line)), c.frames[frame].expected);
+    }
+    EXPECT_EQ(queue.size(), 0u);
+  }
+}
+
+TEST(UiEventQueue, ALineThatNeverTakesTheFocusHoldsTheTypingBackOnlySoLong) {
+  UiEventQueue queue;
+  for (const SDL_Event& event : stroke(H, "h")) queue.push(event);
+  for (int frame = 0; frame < UiEventQueue::MAX_FOCUS_WAIT_FRAMES; ++frame) {
+    ASSERT_EQ(describe(queue.take(TAKING)), "") << frame;
+  }
+  EXPECT_EQ(describe(queue.take(TAKING)), "+H 'h'");
+  EXPECT_EQ(describe(queue.take(TAKING)), "-H");
+}
+
+TEST(UiEventQueue, EditingKeysAreThoseATextFieldActsOn) {
+  const auto press = [](SDL_Scancode code, uint16_t mod = KMOD_NONE) {
+    SDL_Event event = key(SDL_KEYDOWN, 3, SDLK_UNKNOWN, code);
+    event.key.keysym.mod = mod;
+    return event;
+  };
+  for (SDL_Scancode code : {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER, SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_DELETE,
+                            SDL_SCANCODE_TAB, SDL_SCANCODE_LEFT, SDL_SCANCODE_HOME, SDL_SCANCODE_ESCAPE}) {
+    EXPECT_TRUE(is_editing_key_press(press(code))) << SDL_GetScancodeName(code);
+  }
+  EXPECT_TRUE(is_editing_key_press(press(SDL_SCANCODE_V, KMOD_LCTRL))) << "paste";
+  for (SDL_Scancode code : {SDL_SCANCODE_A, SDL_SCANCODE_SPACE, SDL_SCANCODE_1, SDL_SCANCODE_LSHIFT}) {
+    EXPECT_FALSE(is_editing_key_press(press(code))) << SDL_GetScancodeName(code);
+  }
+  EXPECT_FALSE(is_editing_key_press(press(SDL_SCANCODE_A, KMOD_LSHIFT)));
+  EXPECT_FALSE(is_editing_key_press(key(SDL_KEYUP, 3, SDLK_RETURN, SDL_SCANCODE_RETURN)));
 }
 
 }  // namespace

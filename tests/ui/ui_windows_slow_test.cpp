@@ -96,7 +96,7 @@ class UiWindows : public test::ProgramWithRomsTest {
 
   // The console's input row (its bottom 40 pixels) and the quick command
   // bar's (the main window's bottom 40) show their caret once the field has
-  // the focus: typed before that, the keys are lost.
+  // the focus.
   bool console_caret() { return test::caret_shown(tool_->region(console_, 0, 660, 900, 40)); }
   bool bar_caret() { return test::caret_shown(tool_->region(main_, 0, 560, 800, 40)); }
   void type_in_console(const std::string& keys) {

@@ -66,9 +66,10 @@ int count(const Region& region, Test test) {
 }
 
 // An empty input field with the keyboard focus shows its caret: a column
-// of bright pixels (the hint is grey, the ">" before it slanted). ImGui drops
-// the characters typed in the frame in which a field takes the focus, so the
-// tests type only once the caret is there.
+// of bright pixels (the hint is grey, the ">" before it slanted). The program
+// holds back what is typed while a line takes the focus; tests that type a
+// reference line the slow way, or need the focus somewhere before taking it
+// away, wait for the caret.
 inline bool caret_shown(const Region& row) {
   for (int x = 0; x < row.width; ++x) {
     int run = 0;

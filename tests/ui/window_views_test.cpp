@@ -57,6 +57,11 @@ class ConsoleViewTest : public ::testing::Test {
     }
     return nullptr;
   }
+  // The input line is the active item (the only text field here).
+  bool line_active() {
+    const ImGuiContext& g = *ui.context();
+    return g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
+  }
   void add_lines(int count) {
     for (int i = 0; i < count; ++i) {
       history.push_back("line " + std::to_string(history.size()));
@@ -110,6 +115,40 @@ TEST_F(ConsoleViewTest, FollowsNewLinesOnlyWhileAtTheEnd) {
   add_lines(20);
   ui.frames(3, [this] { console_view(history, input, channel.sender); });
   EXPECT_FLOAT_EQ(list->Scroll.y, scrolled_to);
+}
+
+// The usual way to bring the console forward is a click on its history:
+// what is typed next goes into the input line. A click on the line keeps
+// the focus there too; Enter without the focus sends nothing.
+TEST_F(ConsoleViewTest, AClickThatNoControlTakesLeavesTheFocusWithTheLine) {
+  add_lines(300);  // a scroll bar right of the history
+  const auto draw = [this] { console_view(history, input, channel.sender); };
+  struct Click {
+    const char* where;
+    ImVec2 at;
+  };
+  const Click clicks[] = {
+      {"on the history", ImVec2(320, 200)},
+      {"on the history's empty margin", ImVec2(4, 4)},
+      {"on the input panel's margin", ImVec2(320, 478)},
+      {"on the scroll bar (the focus comes back at the release)", ImVec2(623, 100)},
+      {"on the input line", ImVec2(320, 480 - console_input_panel_height() / 2)},
+  };
+  for (const Click& click : clicks) {
+    SCOPED_TRACE(click.where);
+    ui.frames(4, draw);  // the panels measure themselves in their first frame
+    ASSERT_TRUE(line_active());
+    ui.click(click.at, draw);
+    ui.move_mouse(ImVec2(-FLT_MAX, -FLT_MAX));
+    ui.frames(3, draw);
+    EXPECT_TRUE(line_active());
+    ui.type_text("vol");
+    frame();
+    ui.tap_key(ImGuiKey_Enter);
+    frame();
+    EXPECT_EQ(history.back(), "> vol");
+    EXPECT_TRUE(channel.receiver.try_receive().has_value());
+  }
 }
 
 }  // namespace
