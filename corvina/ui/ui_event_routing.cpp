@@ -130,6 +130,9 @@ std::vector<SDL_Event> UiEventQueue::take(UiInputLine line) {
     // releases still go, so that no key or button stays down in ImGui.
     std::copy_if(queue_.begin(), queue_.end(), std::back_inserter(out), is_release);
     queue_.clear();
+    for (const SDL_Event& event : out) {
+      if (event.type == SDL_KEYUP) std::erase(down_, event.key.keysym.scancode);
+    }
     return out;
   }
   std::vector<SDL_Event> kept;
@@ -144,6 +147,7 @@ std::vector<SDL_Event> UiEventQueue::take(UiInputLine line) {
     const bool key_kept = is_key && contains(kept_keys, key);
     if (event.type == SDL_KEYUP && !key_kept && !contains(pressed_now, key)) {
       out.push_back(event);
+      std::erase(down_, key);
       continue;
     }
     if (event.type == SDL_MOUSEBUTTONUP && !contains(kept_buttons, event.button.button)) {
@@ -160,8 +164,26 @@ std::vector<SDL_Event> UiEventQueue::take(UiInputLine line) {
       if (event.type != SDL_KEYUP) frame_full = true;
       continue;
     }
+    if (event.type == SDL_KEYDOWN && contains(down_, key)) {
+      // Still down in the context: let go of it in this frame, press it in
+      // the next.
+      SDL_Event release = event;
+      release.type = SDL_KEYUP;
+      release.key.type = SDL_KEYUP;
+      release.key.state = SDL_RELEASED;
+      release.key.repeat = 0;
+      out.push_back(release);
+      std::erase(down_, key);
+      kept.push_back(event);
+      kept_keys.push_back(key);
+      frame_full = true;
+      continue;
+    }
     out.push_back(event);
-    if (event.type == SDL_KEYDOWN) pressed_now.push_back(key);
+    if (event.type == SDL_KEYDOWN) {
+      pressed_now.push_back(key);
+      down_.push_back(key);
+    }
     if (is_editing_key_press(event) || event.type == SDL_MOUSEBUTTONDOWN || is_focus_loss(event)) {
       frame_full = true;
     }

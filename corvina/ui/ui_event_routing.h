@@ -73,8 +73,12 @@ enum class UiInputLine {
 // So a release waits for the next frame when its press went in this one, a
 // frame's events end after an editing key or a button press (the rest wait
 // for the next frame), and while the context's line is taking the focus
-// nothing but releases goes in. The program's own handling of every event
-// is not delayed.
+// nothing but releases goes in. A press of a key that the context still
+// holds down goes in only after a release of its own, a frame earlier: SDL's
+// X11 back end takes a quick release followed by the next press of the key
+// for the host's key repeat and drops it, so a second Return typed quickly
+// arrived as a repeat while ImGui still held the first one down, and was no
+// press at all. The program's own handling of every event is not delayed.
 class UiEventQueue {
  public:
   // An event for this context, addressed to its window.
@@ -90,6 +94,8 @@ class UiEventQueue {
  private:
   std::vector<SDL_Event> queue_;
   int focus_wait_frames_ = 0;
+  // Keys whose press the context has had and whose release it has not.
+  std::vector<SDL_Scancode> down_;
 };
 
 // A key press that a text field acts on (Return, BackSpace, the arrows, Tab,
