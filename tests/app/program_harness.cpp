@@ -302,11 +302,12 @@ std::vector<long> XSession::fullscreen_requests(unsigned long window) {
   return requests;
 }
 
-bool XSession::wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+bool XSession::wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+                          std::chrono::milliseconds poll) {
   const auto end = Clock::now() + timeout;
   while (!condition()) {
     if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(poll);
   }
   return true;
 }

@@ -114,8 +114,10 @@ class XSession {
   // The _NET_WM_STATE fullscreen requests seen for `window` since the last
   // call: +1 add, 0 remove.
   std::vector<long> fullscreen_requests(unsigned long window);
-  // Waits until `condition` holds, polling every 50 ms.
-  bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+  // Waits until `condition` holds (true) or `timeout` has passed (false),
+  // polling every `poll`.
+  bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+                  std::chrono::milliseconds poll = std::chrono::milliseconds(50));
 
  private:
   ::_XDisplay* display_ = nullptr;

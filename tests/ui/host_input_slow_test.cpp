@@ -347,12 +347,9 @@ TEST_F(HostInputWindows, KeysTypedRightAfterF11OrF10GoIntoTheLine) {
   start();
   if (HasFatalFailure() || IsSkipped()) return;
   x_->press_key(main_, "F11");
-  // The keys follow as soon as the window is on the screen.
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (!x_->is_viewable(console_) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(2ms);
-  }
-  ASSERT_TRUE(x_->is_viewable(console_));
+  // The keys follow as soon as the window is on the screen: looked at
+  // every 2 ms, not the usual 50.
+  ASSERT_TRUE(x_->wait_until([&] { return x_->is_viewable(console_); }, 60s, 2ms));
   tool_->focus(console_);
   strike("v o l Return");
   tool_->focus(main_);
